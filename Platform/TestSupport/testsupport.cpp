@@ -1,0 +1,32 @@
+#include "testsupport.h"
+
+#include <cstdlib>
+
+namespace TestSupport {
+
+void prepareTestProcess() {
+    Dependencies::setContext(Dependencies::Context::Test);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+ScopedHome::ScopedHome() {
+    m_hadHome = qEnvironmentVariableIsSet("HOME");
+    m_previousHome = qgetenv("HOME");
+    qputenv("HOME", m_dir.path().toLocal8Bit());
+}
+
+ScopedHome::~ScopedHome() {
+    if (m_hadHome)
+        qputenv("HOME", m_previousHome);
+    else
+        qunsetenv("HOME");
+}
+
+QString ScopedHome::makePath(const QString& relative) const {
+    const QString full = m_dir.filePath(relative);
+    QDir().mkpath(full);
+    return full;
+}
+
+} // namespace TestSupport

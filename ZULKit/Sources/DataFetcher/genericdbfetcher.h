@@ -1,0 +1,97 @@
+#pragma once
+
+#include "logger.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The reader's errors. One type for every row type, so callers catch it once.
+class DBError : public std::runtime_error {
+public:
+    enum class Kind { canNotOpenDB, canNotPrepareStatement, dbNotOpened };
+
+    DBError(Kind kind, QString message);
+
+    static DBError canNotOpenDB(const QString& message) { return {Kind::canNotOpenDB, message}; }
+    static DBError canNotPrepareStatement(const QString& message) { return {Kind::canNotPrepareStatement, message}; }
+    static DBError dbNotOpened() { return {Kind::dbNotOpened, QString()}; }
+
+    [[nodiscard]] Kind kind() const { return m_kind; }
+    // The connection's own message; empty for dbNotOpened.
+    [[nodiscard]] const QString& message() const { return m_message; }
+    [[nodiscard]] QString errorDescription() const;
+
+private:
+    Kind m_kind;
+    QString m_message;
+};
+
+// The untyped half of GenericDBFetcher: one lazily opened SQLite connection and
+// the query loop. Rows are handed to a callback that answers whether it kept one.
+class SQLiteReader {
+public:
+    explicit SQLiteReader(QString dbPath);
+    ~SQLiteReader();
+    SQLiteReader(const SQLiteReader&) = delete;
+    SQLiteReader& operator=(const SQLiteReader&) = delete;
+
+    // Opens the connection unless an earlier attempt already made a handle,
+    // successful or not: a failed open is never retried.
+    void openDatabase();
+    // Compiles the first statement of the text; nullptr when it holds none.
+    sqlite3_stmt* prepareStatement(const QString& sql);
+    // Runs the query; `keepRow` is called on every row and answers whether a record was kept.
+    void executeQuery(const QString& sql, const std::function<bool(sqlite3_stmt*)>& keepRow);
+    void closeDatabase();
+
+    [[nodiscard]] const QString& dbPath() const { return m_dbPath; }
+    [[nodiscard]] sqlite3* connection() const;
+
+private:
+    Logger m_logger;
+    mutable std::mutex m_openMutex;
+    sqlite3* m_db = nullptr;
+    QString m_dbPath;
+};
+
+// A small generic reader of one SQLite file, parameterised by the record a row becomes.
+// The connection opens on the first query and stays open until destruction; every
+// value is spliced into the SQL text by the owner, nothing is bound.
+template <typename T>
+class GenericDBFetcher {
+public:
+    using DBError = ::DBError;
+    // Reads the current row through the sqlite3_column_* functions; returns no
+    // record to drop the row. Must not step, reset or finalize the statement.
+    using RowMapper = std::function<std::optional<T>(sqlite3_stmt*)>;
+
+    explicit GenericDBFetcher(QString dbPath) : m_reader(std::move(dbPath)) {}
+
+    void openDatabase() { m_reader.openDatabase(); }
+    sqlite3_stmt* prepareStatement(const QString& sql) { return m_reader.prepareStatement(sql); }
+
+    QList<T> executeQuery(const QString& sql, const RowMapper& rowMapper) {
+        QList<T> results;
+        m_reader.executeQuery(sql, [&](sqlite3_stmt* statement) {
+            std::optional<T> record = rowMapper(statement);
+            if (!record)
+                return false;
+            results.append(std::move(*record));
+            return true;
+        });
+        return results;
+    }
+
+    [[nodiscard]] const QString& dbPath() const { return m_reader.dbPath(); }
+
+private:
+    SQLiteReader m_reader;
+};
