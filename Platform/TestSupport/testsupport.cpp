@@ -6,6 +6,10 @@ namespace TestSupport {
 
 void prepareTestProcess() {
     Dependencies::setContext(Dependencies::Context::Test);
+    // Settings of a test never touch the user's own: each test process gets a
+    // fresh configuration folder.
+    static QTemporaryDir configHome;
+    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
