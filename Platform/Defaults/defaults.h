@@ -37,8 +37,7 @@ namespace Defaults {
 //         static QString toRaw(SortOption);
 //         static std::optional<SortOption> fromRaw(const QString&);
 //     };
-template <typename T>
-struct RawText;
+template <typename T> struct RawText;
 
 template <typename T>
 concept HasRawText = requires(const T& value, const QString& text) {
@@ -52,8 +51,7 @@ concept CodableRecord = requires(const T& value, const QJsonObject& object) {
     { T::decode(object) } -> std::convertible_to<T>;
 };
 
-template <typename T>
-struct Storage;
+template <typename T> struct Storage;
 
 namespace detail {
 
@@ -84,14 +82,12 @@ inline QStringList textList(const QVariant& stored) {
 
 } // namespace detail
 
-template <>
-struct Storage<QString> {
+template <> struct Storage<QString> {
     static QVariant toStored(const QString& value) { return value; }
     static std::optional<QString> fromStored(const QVariant& stored) { return detail::text(stored); }
 };
 
-template <>
-struct Storage<bool> {
+template <> struct Storage<bool> {
     static QVariant toStored(bool value) { return value; }
     static std::optional<bool> fromStored(const QVariant& stored) {
         const auto text = detail::text(stored);
@@ -103,8 +99,7 @@ struct Storage<bool> {
     }
 };
 
-template <>
-struct Storage<std::int64_t> {
+template <> struct Storage<std::int64_t> {
     static QVariant toStored(std::int64_t value) { return QVariant::fromValue<qlonglong>(value); }
     static std::optional<std::int64_t> fromStored(const QVariant& stored) {
         const auto text = detail::text(stored);
@@ -116,8 +111,7 @@ struct Storage<std::int64_t> {
     }
 };
 
-template <>
-struct Storage<double> {
+template <> struct Storage<double> {
     static QVariant toStored(double value) { return value; }
     static std::optional<double> fromStored(const QVariant& stored) {
         const auto text = detail::text(stored);
@@ -129,8 +123,7 @@ struct Storage<double> {
     }
 };
 
-template <>
-struct Storage<Date> {
+template <> struct Storage<Date> {
     static QVariant toStored(Date value) { return value.timeIntervalSinceReferenceDate(); }
     static std::optional<Date> fromStored(const QVariant& stored) {
         const auto seconds = Storage<double>::fromStored(stored);
@@ -138,8 +131,7 @@ struct Storage<Date> {
     }
 };
 
-template <>
-struct Storage<QUrl> {
+template <> struct Storage<QUrl> {
     static QVariant toStored(const QUrl& value) { return value.toString(); }
     static std::optional<QUrl> fromStored(const QVariant& stored) {
         const auto text = detail::text(stored);
@@ -150,8 +142,7 @@ struct Storage<QUrl> {
     }
 };
 
-template <>
-struct Storage<QByteArray> {
+template <> struct Storage<QByteArray> {
     static QVariant toStored(const QByteArray& value) { return value; }
     static std::optional<QByteArray> fromStored(const QVariant& stored) {
         if (!stored.isValid() || stored.isNull())
@@ -160,8 +151,7 @@ struct Storage<QByteArray> {
     }
 };
 
-template <>
-struct Storage<QStringList> {
+template <> struct Storage<QStringList> {
     static QVariant toStored(const QStringList& value) { return value; }
     static std::optional<QStringList> fromStored(const QVariant& stored) {
         if (!stored.isValid() || stored.isNull())
@@ -170,8 +160,7 @@ struct Storage<QStringList> {
     }
 };
 
-template <>
-struct Storage<QList<std::int64_t>> {
+template <> struct Storage<QList<std::int64_t>> {
     static QVariant toStored(const QList<std::int64_t>& value) {
         QVariantList list;
         for (std::int64_t item : value)
@@ -195,8 +184,7 @@ struct Storage<QList<std::int64_t>> {
     }
 };
 
-template <HasRawText T>
-struct Storage<T> {
+template <HasRawText T> struct Storage<T> {
     static QVariant toStored(const T& value) { return RawText<T>::toRaw(value); }
     static std::optional<T> fromStored(const QVariant& stored) {
         const auto text = detail::text(stored);
@@ -204,8 +192,7 @@ struct Storage<T> {
     }
 };
 
-template <CodableRecord T>
-struct Storage<T> {
+template <CodableRecord T> struct Storage<T> {
     static QString toJsonText(const T& value) {
         return QString::fromUtf8(QJsonDocument(value.encode()).toJson(QJsonDocument::Compact));
     }
@@ -226,8 +213,7 @@ struct Storage<T> {
     }
 };
 
-template <CodableRecord T>
-struct Storage<QList<T>> {
+template <CodableRecord T> struct Storage<QList<T>> {
     static QVariant toStored(const QList<T>& value) {
         QStringList texts;
         for (const T& item : value)
@@ -251,8 +237,7 @@ struct Storage<QList<T>> {
 };
 
 // A typed key of the standard domain.
-template <typename T>
-class Key {
+template <typename T> class Key {
 public:
     using Value = T;
 
@@ -266,16 +251,14 @@ private:
     T m_defaultValue;
 };
 
-template <typename T>
-[[nodiscard]] T get(const Key<T>& key) {
+template <typename T> [[nodiscard]] T get(const Key<T>& key) {
     const QVariant stored = DefaultsStore::standard().value(key.name());
     if (!stored.isValid())
         return key.defaultValue();
     return Storage<T>::fromStored(stored).value_or(key.defaultValue());
 }
 
-template <typename T>
-void set(const Key<T>& key, const T& value) {
+template <typename T> void set(const Key<T>& key, const T& value) {
     DefaultsStore::standard().setValue(key.name(), Storage<T>::toStored(value));
 }
 

@@ -20,8 +20,7 @@ struct Note {
 
 } // namespace
 
-template <>
-struct Defaults::RawText<Flavour> {
+template <> struct Defaults::RawText<Flavour> {
     static QString toRaw(Flavour f) { return f == Flavour::plain ? "Plain" : "Spicy"; }
     static std::optional<Flavour> fromRaw(const QString& raw) {
         if (raw == "Plain")
@@ -40,7 +39,8 @@ private Q_SLOTS:
     void unsetKeysGiveTheirDefaults() {
         QCOMPARE(Defaults::get(Defaults::Key<std::int64_t>("lastContactCount", -1)), -1);
         QCOMPARE(Defaults::get(Defaults::Key<QString>("uid", "")), QString());
-        QCOMPARE(Defaults::get(Defaults::Key<Date>("lastAppsCheckDate", Date::distantPast())), Date::distantPast());
+        QCOMPARE(Defaults::get(Defaults::Key<Date>("lastAppsCheckDate", Date::distantPast())),
+                 Date::distantPast());
     }
 
     void valuesRoundTrip() {
