@@ -67,7 +67,8 @@ inline std::optional<QString> text(const QVariant& stored) {
     return stored.toString();
 }
 
-inline QStringList textList(const QVariant& stored) {
+// Absent when the stored value is neither a list nor a text (a value of another type).
+inline std::optional<QStringList> textList(const QVariant& stored) {
     if (stored.typeId() == QMetaType::QStringList)
         return stored.toStringList();
     if (stored.typeId() == QMetaType::QVariantList) {
@@ -77,7 +78,10 @@ inline QStringList textList(const QVariant& stored) {
         return result;
     }
     // One-element lists come back as a plain text.
-    return QStringList{stored.toString()};
+    const auto single = text(stored);
+    if (!single)
+        return std::nullopt;
+    return QStringList{*single};
 }
 
 } // namespace detail
@@ -170,8 +174,11 @@ template <> struct Storage<QList<std::int64_t>> {
     static std::optional<QList<std::int64_t>> fromStored(const QVariant& stored) {
         if (!stored.isValid() || stored.isNull())
             return std::nullopt;
+        const auto items = detail::textList(stored);
+        if (!items)
+            return std::nullopt;
         QList<std::int64_t> result;
-        for (const QString& item : detail::textList(stored)) {
+        for (const QString& item : *items) {
             if (item.isEmpty())
                 continue;
             bool ok = false;
@@ -223,8 +230,11 @@ template <CodableRecord T> struct Storage<QList<T>> {
     static std::optional<QList<T>> fromStored(const QVariant& stored) {
         if (!stored.isValid() || stored.isNull())
             return std::nullopt;
+        const auto texts = detail::textList(stored);
+        if (!texts)
+            return std::nullopt;
         QList<T> result;
-        for (const QString& text : detail::textList(stored)) {
+        for (const QString& text : *texts) {
             if (text.isEmpty())
                 continue;
             auto item = Storage<T>::fromJsonText(text);
