@@ -108,7 +108,9 @@ QCoro::Task<ChatResult> ChatService::chats(ChatQuery query) {
         throw ServiceError::invalidResponse(QStringLiteral("no HTTP status"));
 
     // Large answers are parsed away from the caller's thread.
-    Decoded decoded = co_await QtConcurrent::run(&decode, raw->readAll());
+    // Temporaries are kept out of co_await expressions: GCC 12 mishandles their lifetime there.
+    QFuture<Decoded> decoding = QtConcurrent::run(&decode, raw->readAll());
+    Decoded decoded = co_await decoding;
     if (auto* failure = std::get_if<ServiceError>(&decoded))
         throw *failure;
     co_return std::get<ChatResult>(std::move(decoded));

@@ -24,22 +24,28 @@ QList<OpenAI::ChatMessage> requestMessages(const QString& systemText, const QLis
 QCoro::Task<OpenAI::ChatResult> send(QList<OpenAI::ChatMessage> messages) {
     // Held by the frame for the length of the request.
     const std::shared_ptr<AIClientProtocol> client = Dependencies::get<OpenAIClientKey>();
-    co_return co_await client->sendMessage(std::move(messages), OpenAI::ResponseFormat::jsonObject());
+    // Temporaries are kept out of co_await expressions: GCC 12 mishandles their lifetime there.
+    QCoro::Task<OpenAI::ChatResult> request =
+        client->sendMessage(std::move(messages), OpenAI::ResponseFormat::jsonObject());
+    co_return co_await std::move(request);
 }
 
 QCoro::Task<OpenAI::ChatResult> liveSendMessage(OpenAI::ChatMessage first, OpenAI::ChatMessage second) {
     QList<OpenAI::ChatMessage> messages{std::move(first), std::move(second)};
-    co_return co_await send(std::move(messages));
+    QCoro::Task<OpenAI::ChatResult> request = send(std::move(messages));
+    co_return co_await std::move(request);
 }
 
 QCoro::Task<QList<AIReplyOption>> liveGenerateReplyOptions(QList<Message> messages, ConversationStyle style) {
-    const OpenAI::ChatResult result = co_await send(requestMessages(systemPrompt(style), messages));
+    QCoro::Task<OpenAI::ChatResult> request = send(requestMessages(systemPrompt(style), messages));
+    const OpenAI::ChatResult result = co_await std::move(request);
     co_return ChatClient::parseReplyOptions(result);
 }
 
 QCoro::Task<AIReplyOption> liveGenerateNewReply(QList<Message> messages, ConversationStyle style) {
-    const OpenAI::ChatResult result =
-        co_await send(requestMessages(systemPrompt(style) + singleReplyInstruction(), messages));
+    QCoro::Task<OpenAI::ChatResult> request =
+        send(requestMessages(systemPrompt(style) + singleReplyInstruction(), messages));
+    const OpenAI::ChatResult result = co_await std::move(request);
     co_return ChatClient::parseReplyOption(result);
 }
 

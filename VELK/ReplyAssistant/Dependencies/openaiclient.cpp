@@ -34,8 +34,10 @@ QCoro::Task<OpenAI::ChatResult> OpenAIClient::sendMessage(QList<OpenAI::ChatMess
     const QString modelName = model;
     const auto timeout = requestTimeout;
 
-    const QString apiKey =
-        co_await QtConcurrent::run([keys] { return keys->decryptAPIKey(keys->encryptedAPIKey()); });
+    // Temporaries are kept out of co_await expressions: GCC 12 mishandles their lifetime there.
+    QFuture<QString> opening =
+        QtConcurrent::run([keys] { return keys->decryptAPIKey(keys->encryptedAPIKey()); });
+    const QString apiKey = co_await opening;
     if (apiKey.isEmpty())
         throw OpenAIClientError::invalidAPIKey();
 
@@ -48,7 +50,8 @@ QCoro::Task<OpenAI::ChatResult> OpenAIClient::sendMessage(QList<OpenAI::ChatMess
     QString failureDescription;
     OpenAI::ChatQuery query{std::move(messages), modelName, std::move(responseFormat)};
     try {
-        co_return co_await service.chats(std::move(query));
+        QCoro::Task<OpenAI::ChatResult> request = service.chats(std::move(query));
+        co_return co_await std::move(request);
     } catch (const std::exception& error) {
         failure = std::current_exception();
         failureDescription = QString::fromUtf8(error.what());
