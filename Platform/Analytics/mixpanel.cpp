@@ -1,0 +1,177 @@
+#include "mixpanel.h"
+
+#include "date.h"
+#include "logger.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSet>
+#include <QUrlQuery>
+#include <QUuid>
+
+#include <cmath>
+
+namespace Analytics {
+namespace {
+
+const Logger& logger() {
+    static const Logger log(QStringLiteral("com.velk.platform"), QStringLiteral("Analytics"));
+    return log;
+}
+
+std::unique_ptr<MixpanelInstance>& mainSlot() {
+    static std::unique_ptr<MixpanelInstance> instance;
+    return instance;
+}
+
+QString storedDistinctId() {
+    QString id = Defaults::get(distinctIdKey());
+    if (id.isEmpty()) {
+        id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        Defaults::set(distinctIdKey(), id);
+    }
+    return id;
+}
+
+QUrl trackURL(const QUrl& host) {
+    QUrl url = host;
+    QString path = url.path();
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    url.setPath(path + QStringLiteral("/track"));
+    url.setQuery(QStringLiteral("ip=1"));
+    return url;
+}
+
+} // namespace
+
+const Defaults::Key<QUrl>& apiHostKey() {
+    static const Defaults::Key<QUrl> key(QStringLiteral("analyticsAPIHost"),
+                                         QUrl(QStringLiteral("https://api.mixpanel.com")));
+    return key;
+}
+
+const Defaults::Key<QString>& distinctIdKey() {
+    static const Defaults::Key<QString> key(QStringLiteral("analyticsDistinctID"), QString());
+    return key;
+}
+
+MixpanelInstance::MixpanelInstance(QString token, double flushInterval, Options options)
+    : m_token(std::move(token)), m_options(std::move(options)), m_distinctId(storedDistinctId()),
+      m_network(std::make_unique<QNetworkAccessManager>()) {
+    if (flushInterval > 0) {
+        m_flushTimer.setInterval(std::chrono::milliseconds(std::llround(flushInterval * 1000)));
+        connect(&m_flushTimer, &QTimer::timeout, this, &MixpanelInstance::flush);
+        m_flushTimer.start();
+    }
+}
+
+MixpanelInstance::~MixpanelInstance() {
+    // Replies still running are aborted with the network manager; their ends
+    // must not reach a half-destroyed client.
+    for (QNetworkReply* reply : m_network->findChildren<QNetworkReply*>())
+        reply->disconnect(this);
+}
+
+void MixpanelInstance::track(const QString& event, const std::optional<Properties>& properties) {
+    const Date now = Date::now();
+    QJsonObject all = properties.value_or(Properties());
+    all.insert(QStringLiteral("token"), m_token);
+    all.insert(QStringLiteral("time"), qint64(std::llround(now.timeIntervalSince1970() * 1000)));
+    all.insert(QStringLiteral("distinct_id"), m_distinctId);
+    all.insert(QStringLiteral("$insert_id"), QUuid::createUuid().toString(QUuid::Id128));
+    if (const auto started = m_timedEvents.constFind(event); started != m_timedEvents.constEnd()) {
+        all.insert(QStringLiteral("$duration"), now.timeIntervalSinceReferenceDate() - *started);
+        m_timedEvents.erase(started);
+    }
+    m_queue.append(QJsonObject{{QStringLiteral("event"), event}, {QStringLiteral("properties"), all}});
+    if (m_queue.size() > m_options.maxQueueSize) {
+        const qsizetype dropped = m_queue.size() - m_options.maxQueueSize;
+        m_queue.remove(0, dropped);
+        logger().error("Analytics queue is full; dropped %ld oldest events", dropped);
+    }
+}
+
+void MixpanelInstance::time(const QString& event) {
+    m_timedEvents.insert(event, Date::now().timeIntervalSinceReferenceDate());
+}
+
+void MixpanelInstance::flush() {
+    if (m_token.isEmpty() || m_queue.isEmpty())
+        return;
+    // Whatever is queued meanwhile goes out when the running request succeeds.
+    if (!m_inFlight)
+        send();
+}
+
+void MixpanelInstance::send() {
+    const QList<QJsonObject> batch = m_queue.first(std::min(m_queue.size(), m_options.batchSize));
+    QJsonArray events;
+    QStringList insertIds;
+    for (const QJsonObject& event : batch) {
+        events.append(event);
+        insertIds.append(event.value(QStringLiteral("properties"))
+                             .toObject()
+                             .value(QStringLiteral("$insert_id"))
+                             .toString());
+    }
+
+    QNetworkRequest request(trackURL(m_options.apiHost));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    request.setRawHeader(QByteArrayLiteral("Accept"), QByteArrayLiteral("text/plain"));
+    request.setTransferTimeout(int(m_options.requestTimeout.count()));
+    m_inFlight = true;
+    QNetworkReply* reply = m_network->post(request, QJsonDocument(events).toJson(QJsonDocument::Compact));
+    connect(reply, &QNetworkReply::finished, this, [this, reply, insertIds] { finished(reply, insertIds); });
+}
+
+void MixpanelInstance::finished(QNetworkReply* reply, const QStringList& insertIds) {
+    reply->deleteLater();
+    m_inFlight = false;
+
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+    const QByteArray body = reply->isOpen() ? reply->readAll().trimmed() : QByteArray();
+    const bool accepted =
+        reply->error() == QNetworkReply::NoError && status >= 200 && status < 300 && body != "0";
+    // The service turned these events down; sending them again cannot help,
+    // and keeping them would hold up every later event.
+    const bool refused = (status >= 400 && status < 500 && status != 408 && status != 429) ||
+                         (status >= 200 && status < 300 && body == "0");
+
+    if (accepted || refused) {
+        const QSet<QString> done(insertIds.cbegin(), insertIds.cend());
+        m_queue.removeIf([&done](const QJsonObject& event) {
+            return done.contains(event.value(QStringLiteral("properties"))
+                                     .toObject()
+                                     .value(QStringLiteral("$insert_id"))
+                                     .toString());
+        });
+    }
+    if (!accepted) {
+        if (refused)
+            logger().error("Analytics events refused with status %ld", status);
+        else
+            logger().info("Analytics events kept for the next flush: %{public}s", reply->errorString());
+    }
+
+    Q_EMIT flushFinished(accepted);
+    // Only a host that took this batch gets the rest at once; a failing one is
+    // tried again at the next flush.
+    if (accepted && !m_queue.isEmpty())
+        send();
+}
+
+MixpanelInstance* Mixpanel::initialize(const QString& token, double flushInterval, Options options) {
+    mainSlot() = std::make_unique<MixpanelInstance>(token, flushInterval, std::move(options));
+    return mainSlot().get();
+}
+
+MixpanelInstance* Mixpanel::mainInstance() {
+    return mainSlot().get();
+}
+
+} // namespace Analytics

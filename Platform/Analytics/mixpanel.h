@@ -1,0 +1,91 @@
+#pragma once
+
+#include "defaults.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// A usage-analytics client speaking Mixpanel's ingestion protocol: events are
+// queued with the project token, a timestamp, a distinct id kept across
+// launches and an insert id, and sent in batches to "<API host>/track".
+namespace Analytics {
+
+using Properties = QJsonObject;
+
+// Where events are sent.
+[[nodiscard]] const Defaults::Key<QUrl>& apiHostKey();
+// The anonymous id of this user, made on first use and kept.
+[[nodiscard]] const Defaults::Key<QString>& distinctIdKey();
+
+struct Options {
+    QUrl apiHost = Defaults::get(apiHostKey());
+    std::chrono::milliseconds requestTimeout{std::chrono::seconds(30)};
+    // Beyond this many waiting events the oldest are dropped, so a host that
+    // stays unreachable costs bounded memory.
+    qsizetype maxQueueSize = 500;
+    qsizetype batchSize = 50;
+};
+
+// One analytics client. Lives on the thread that made it; every call comes from
+// that thread and none of them blocks.
+class MixpanelInstance : public QObject {
+    Q_OBJECT
+public:
+    // With an empty token events are recorded but never sent. A positive flush
+    // interval (seconds) flushes the queue that often.
+    MixpanelInstance(QString token, double flushInterval, Options options = Options());
+    ~MixpanelInstance() override;
+
+    // Queues one event. A pending time() of the same name adds "$duration".
+    void track(const QString& event, const std::optional<Properties>& properties = std::nullopt);
+    // Starts timing the next event of this name.
+    void time(const QString& event);
+    // Sends what is queued, one batch per request. Events whose request fails
+    // stay queued for the next flush; events the service refuses are dropped.
+    void flush();
+
+    [[nodiscard]] QList<QJsonObject> queuedEvents() const { return m_queue; }
+    [[nodiscard]] const QString& distinctId() const { return m_distinctId; }
+    [[nodiscard]] const Options& options() const { return m_options; }
+
+Q_SIGNALS:
+    // After every request: whether the service took the batch.
+    void flushFinished(bool sent);
+
+private:
+    void send();
+    void finished(QNetworkReply* reply, const QStringList& insertIds);
+
+    QString m_token;
+    Options m_options;
+    QString m_distinctId;
+    QList<QJsonObject> m_queue;
+    QHash<QString, double> m_timedEvents; // event -> start, seconds since 2001
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    QTimer m_flushTimer;
+    bool m_inFlight = false;
+};
+
+// The process's main instance.
+class Mixpanel {
+public:
+    // Makes a new main instance, replacing any earlier one.
+    static MixpanelInstance* initialize(const QString& token, double flushInterval,
+                                        Options options = Options());
+    // The main instance, or null before initialize().
+    [[nodiscard]] static MixpanelInstance* mainInstance();
+};
+
+} // namespace Analytics

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QHttpServer;
+class QHttpServerResponder;
+class QTcpServer;
+
+// Fake HTTP services on 127.0.0.1 for tests: they record what clients send and
+// answer what the test tells them to.
+
+struct RecordedRequest {
+    QByteArray method;
+    QString path;
+    QUrlQuery query;
+    QHash<QByteArray, QByteArray> headers; // names in lower case
+    QByteArray body;
+};
+
+struct CannedResponse {
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+    // Keeps the connection open without ever answering (time-out tests).
+    bool hold = false;
+};
+
+// A well-behaved HTTP server (Qt HTTP Server) on an ephemeral loopback port.
+class LoopbackServer : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<CannedResponse(const RecordedRequest&)>;
+
+    explicit LoopbackServer(QObject* parent = nullptr);
+    ~LoopbackServer() override;
+
+    // Answers POST and GET requests to `path` through the handler.
+    void on(const QString& path, Handler handler);
+
+    [[nodiscard]] QUrl url() const; // http://127.0.0.1:<port>
+    [[nodiscard]] QList<RecordedRequest> requests() const;
+
+Q_SIGNALS:
+    void requestReceived();
+
+private:
+    std::unique_ptr<QHttpServer> m_server;
+    quint16 m_port = 0;
+    QList<RecordedRequest> m_requests;
+    std::vector<std::unique_ptr<QHttpServerResponder>> m_held;
+};
+
+// A server that misbehaves at the socket level: it reads the request and then
+// writes the given raw bytes (possibly nothing, possibly a truncated answer)
+// and closes the connection.
+class RawLoopbackServer : public QObject {
+    Q_OBJECT
+public:
+    explicit RawLoopbackServer(QByteArray rawAnswer, QObject* parent = nullptr);
+    ~RawLoopbackServer() override;
+
+    [[nodiscard]] QUrl url() const;
+    [[nodiscard]] int connectionCount() const { return m_connections; }
+
+private:
+    std::unique_ptr<QTcpServer> m_server;
+    QByteArray m_answer;
+    int m_connections = 0;
+};
+
+// A loopback address on which nothing listens: connections are refused.
+[[nodiscard]] QUrl refusingURL();

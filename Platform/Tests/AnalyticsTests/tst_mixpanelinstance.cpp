@@ -1,0 +1,216 @@
+#include "loopbackserver.h"
+#include "mixpanel.h"
+#include "testsupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+
+using namespace Analytics;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString token = QStringLiteral("0123456789abcdef0123456789abcdef");
+
+QList<QJsonObject> events(const RecordedRequest& request) {
+    QList<QJsonObject> result;
+    for (const QJsonValue& value : QJsonDocument::fromJson(request.body).array())
+        result.append(value.toObject());
+    return result;
+}
+
+QJsonObject properties(const QJsonObject& event) {
+    return event.value("properties").toObject();
+}
+
+Options optionsFor(const QUrl& host) {
+    Options options;
+    options.apiHost = host;
+    return options;
+}
+
+} // namespace
+
+class MixpanelInstanceTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<LoopbackServer> m_server;
+    QList<int> m_statuses; // answered in turn; 200 once they run out
+
+private Q_SLOTS:
+    void init() {
+        Defaults::removeAll();
+        m_statuses.clear();
+        m_server = std::make_unique<LoopbackServer>();
+        m_server->on("/track", [this](const RecordedRequest&) {
+            const int status = m_statuses.isEmpty() ? 200 : m_statuses.takeFirst();
+            return CannedResponse{status, status == 200 ? QByteArray("1") : QByteArray("error"),
+                                  "text/plain"};
+        });
+    }
+    void cleanup() { m_server.reset(); }
+
+    void flushSendsOneBatchWithTheEventFields() {
+        MixpanelInstance mixpanel(token, 0, optionsFor(m_server->url()));
+        QSignalSpy finished(&mixpanel, &MixpanelInstance::flushFinished);
+        {
+            ScopedClock clock(Date::fromTimeIntervalSince1970(1700000000.25));
+            mixpanel.track("App Launched", Properties{{"source", "AppDelegate"}});
+            mixpanel.track("Window Focused");
+        }
+        mixpanel.flush();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.first().first().toBool(), true);
+        QVERIFY(mixpanel.queuedEvents().isEmpty());
+
+        QCOMPARE(m_server->requests().size(), 1);
+        const RecordedRequest request = m_server->requests().first();
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.path, QStringLiteral("/track"));
+        QCOMPARE(request.query.queryItemValue("ip"), QStringLiteral("1"));
+        QCOMPARE(request.headers.value("content-type"), QByteArray("application/json"));
+
+        const QList<QJsonObject> sent = events(request);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[0].value("event").toString(), QStringLiteral("App Launched"));
+        const QJsonObject first = properties(sent[0]);
+        QCOMPARE(first.value("source").toString(), QStringLiteral("AppDelegate"));
+        QCOMPARE(first.value("token").toString(), token);
+        QCOMPARE(first.value("time").toInteger(), 1700000000250);
+        QCOMPARE(first.value("distinct_id").toString(), mixpanel.distinctId());
+        QVERIFY(!first.value("$insert_id").toString().isEmpty());
+        QVERIFY(!first.contains("$duration"));
+        const QJsonObject second = properties(sent[1]);
+        QCOMPARE(second.keys(), (QStringList{"$insert_id", "distinct_id", "time", "token"}));
+        QVERIFY(second.value("$insert_id") != first.value("$insert_id"));
+    }
+
+    void distinctIdIsKeptAcrossLaunches() {
+        MixpanelInstance first(token, 0, optionsFor(m_server->url()));
+        QVERIFY(!first.distinctId().isEmpty());
+        QCOMPARE(Defaults::get(distinctIdKey()), first.distinctId());
+        MixpanelInstance second(token, 0, optionsFor(m_server->url()));
+        QCOMPARE(second.distinctId(), first.distinctId());
+    }
+
+    void timeAddsTheDurationToTheNextEventOfThatName() {
+        MixpanelInstance mixpanel(token, 0, optionsFor(m_server->url()));
+        Date now(1000.0);
+        ScopedClock clock([&now] { return now; });
+        mixpanel.time("Window Focused");
+        now = Date(1012.5);
+        mixpanel.track("Window Unfocused");
+        mixpanel.track("Window Focused");
+        mixpanel.track("Window Focused");
+        const QList<QJsonObject> queued = mixpanel.queuedEvents();
+        QVERIFY(!properties(queued[0]).contains("$duration"));
+        QCOMPARE(properties(queued[1]).value("$duration").toDouble(), 12.5);
+        QVERIFY(!properties(queued[2]).contains("$duration"));
+    }
+
+    void failedSendsStayQueuedAndAreRetried() {
+        m_statuses = {503};
+        MixpanelInstance mixpanel(token, 0, optionsFor(m_server->url()));
+        QSignalSpy finished(&mixpanel, &MixpanelInstance::flushFinished);
+        mixpanel.track("Send Message", Properties{{"sender", "AI"}, {"type", "deeplink"}});
+        mixpanel.flush();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.takeFirst().first().toBool(), false);
+        QCOMPARE(mixpanel.queuedEvents().size(), 1);
+
+        mixpanel.track("App Exited");
+        mixpanel.flush();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.takeFirst().first().toBool(), true);
+        QVERIFY(mixpanel.queuedEvents().isEmpty());
+
+        QCOMPARE(m_server->requests().size(), 2);
+        const QList<QJsonObject> failed = events(m_server->requests()[0]);
+        const QList<QJsonObject> retried = events(m_server->requests()[1]);
+        QCOMPARE(retried.size(), 2);
+        QCOMPARE(retried[0], failed[0]);
+        QCOMPARE(retried[1].value("event").toString(), QStringLiteral("App Exited"));
+    }
+
+    void refusedEventsAreDropped() {
+        m_statuses = {400};
+        MixpanelInstance mixpanel(token, 0, optionsFor(m_server->url()));
+        QSignalSpy finished(&mixpanel, &MixpanelInstance::flushFinished);
+        mixpanel.track("Bad");
+        mixpanel.flush();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.first().first().toBool(), false);
+        QVERIFY(mixpanel.queuedEvents().isEmpty());
+    }
+
+    void largeQueuesGoOutInBatches() {
+        Options options = optionsFor(m_server->url());
+        options.batchSize = 2;
+        MixpanelInstance mixpanel(token, 0, options);
+        QSignalSpy finished(&mixpanel, &MixpanelInstance::flushFinished);
+        for (int i = 0; i < 5; ++i)
+            mixpanel.track(QString::number(i));
+        mixpanel.flush();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 3, 10000);
+        QVERIFY(mixpanel.queuedEvents().isEmpty());
+        QCOMPARE(events(m_server->requests()[2]).first().value("event").toString(), QStringLiteral("4"));
+    }
+
+    void aDeadHostCostsABoundedQueue_data() {
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("refusing") << false;
+        QTest::newRow("silent") << true;
+    }
+    void aDeadHostCostsABoundedQueue() {
+        QFETCH(bool, silent);
+        LoopbackServer holding;
+        holding.on("/track", [](const RecordedRequest&) { return CannedResponse{200, {}, {}, true}; });
+        Options options = optionsFor(silent ? holding.url() : refusingURL());
+        options.requestTimeout = 150ms;
+        options.maxQueueSize = 3;
+        MixpanelInstance mixpanel(token, 0, options);
+        QSignalSpy finished(&mixpanel, &MixpanelInstance::flushFinished);
+
+        mixpanel.track("0");
+        mixpanel.flush();
+        // The request runs in the background: flush() has already returned.
+        QCOMPARE(finished.size(), 0);
+        for (int i = 1; i < 6; ++i)
+            mixpanel.track(QString::number(i));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.first().first().toBool(), false);
+
+        QStringList names;
+        for (const QJsonObject& event : mixpanel.queuedEvents())
+            names.append(event.value("event").toString());
+        QCOMPARE(names, (QStringList{"3", "4", "5"}));
+    }
+
+    void withoutATokenNothingIsSent() {
+        MixpanelInstance mixpanel(QString(), 0.01, optionsFor(m_server->url()));
+        QSignalSpy finished(&mixpanel, &MixpanelInstance::flushFinished);
+        mixpanel.track("App Launched");
+        mixpanel.flush();
+        QCOMPARE(mixpanel.queuedEvents().size(), 1);
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(m_server->requests().size(), 0);
+    }
+
+    void theTimerFlushes() {
+        MixpanelInstance mixpanel(token, 0.05, optionsFor(m_server->url()));
+        QSignalSpy received(m_server.get(), &LoopbackServer::requestReceived);
+        mixpanel.track("App Launched");
+        QVERIFY(received.wait(10000));
+        QCOMPARE(events(m_server->requests().first()).size(), 1);
+    }
+
+    void mainInstance() {
+        QCOMPARE(Mixpanel::mainInstance(), nullptr);
+        MixpanelInstance* first = Mixpanel::initialize(token, 1.0, optionsFor(m_server->url()));
+        QCOMPARE(Mixpanel::mainInstance(), first);
+        QCOMPARE(Mixpanel::initialize(token, 1.0)->options().apiHost, QUrl("https://api.mixpanel.com"));
+    }
+};
+
+VELK_TEST_MAIN(MixpanelInstanceTest)
+#include "tst_mixpanelinstance.moc"

@@ -1,0 +1,225 @@
+#include "chatservice.h"
+#include "loopbackserver.h"
+#include "testsupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+using namespace OpenAI;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(ServiceError::Kind)
+
+namespace {
+
+const QString token = QStringLiteral("sk-test-0123456789abcdef");
+
+QByteArray answer(const QString& role, const QJsonValue& content) {
+    QJsonObject message{{"role", role}};
+    if (!content.isUndefined())
+        message.insert("content", content);
+    const QJsonObject result{
+        {"id", "chatcmpl-1"},
+        {"object", "chat.completion"},
+        {"model", "gpt-4o-mini"},
+        {"choices", QJsonArray{QJsonObject{{"index", 0}, {"message", message}, {"finish_reason", "stop"}}}}};
+    return QJsonDocument(result).toJson(QJsonDocument::Compact);
+}
+
+ChatQuery query() {
+    return {{ChatMessage::system("Be brief."), ChatMessage::user("Hi"), ChatMessage::user("Still there?")},
+            "gpt-4o-mini",
+            ResponseFormat::jsonObject()};
+}
+
+Configuration configuration(const QUrl& baseURL, std::chrono::milliseconds timeout = 60s) {
+    Configuration c;
+    c.token = token;
+    c.baseURL = baseURL;
+    c.timeout = timeout;
+    return c;
+}
+
+QUrl withPath(QUrl url, const QString& path) {
+    url.setPath(path);
+    return url;
+}
+
+} // namespace
+
+class ChatServiceTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { Defaults::removeAll(); }
+
+    void sendsExactlyTheRequestAndReadsTheChoices() {
+        LoopbackServer server;
+        server.on("/v1/chat/completions", [](const RecordedRequest&) {
+            return CannedResponse{200, answer("assistant", "{\"actions\": []}")};
+        });
+        ChatService service(configuration(withPath(server.url(), "/v1")));
+
+        const ChatResult result = TestSupport::await(service.chats(query()));
+
+        QCOMPARE(result.choices.size(), 1);
+        QCOMPARE(result.choices[0].message.role, Role::assistant);
+        QCOMPARE(result.choices[0].message.content, std::optional<QString>("{\"actions\": []}"));
+        QCOMPARE(result.choices[0].finishReason, std::optional<QString>("stop"));
+
+        QCOMPARE(server.requests().size(), 1);
+        const RecordedRequest request = server.requests().first();
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.path, QStringLiteral("/v1/chat/completions"));
+        QCOMPARE(request.headers.value("authorization"), "Bearer " + token.toUtf8());
+        QCOMPARE(request.headers.value("content-type"), QByteArray("application/json"));
+        const QJsonObject expected{
+            {"model", "gpt-4o-mini"},
+            {"messages", QJsonArray{QJsonObject{{"role", "system"}, {"content", "Be brief."}},
+                                    QJsonObject{{"role", "user"}, {"content", "Hi"}},
+                                    QJsonObject{{"role", "user"}, {"content", "Still there?"}}}},
+            {"response_format", QJsonObject{{"type", "json_object"}}}};
+        QCOMPARE(QJsonDocument::fromJson(request.body).object(), expected);
+    }
+
+    void baseURLComesFromTheSetting() {
+        QCOMPARE(Configuration().baseURL, QUrl("https://api.openai.com/v1"));
+        Defaults::set(baseURLKey(), QUrl("http://127.0.0.1:9/custom/"));
+        QCOMPARE(Configuration().baseURL, QUrl("http://127.0.0.1:9/custom/"));
+        QCOMPARE(Configuration().timeout, std::chrono::milliseconds(60s));
+    }
+
+    void answersThatAreNotChatResults_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<ServiceError::Kind>("kind");
+        QTest::addColumn<QString>("description");
+
+        QTest::newRow("401")
+            << 401
+            << QByteArray(
+                   R"({"error": {"message": "Incorrect API key provided: sk-test-0123456789abcdef."}})")
+            << ServiceError::Kind::httpStatus
+            << R"(httpStatus(401, "Incorrect API key provided: <redacted>."))";
+        QTest::newRow("500 without a body")
+            << 500 << QByteArray() << ServiceError::Kind::httpStatus << "httpStatus(500)";
+        QTest::newRow("invalid JSON")
+            << 200 << QByteArray("{\"choices\": [") << ServiceError::Kind::invalidResponse << "";
+        QTest::newRow("no choices") << 200 << QByteArray("{\"id\": \"x\"}")
+                                    << ServiceError::Kind::invalidResponse
+                                    << R"(invalidResponse("no "choices" list"))";
+        QTest::newRow("a list") << 200 << QByteArray("[]") << ServiceError::Kind::invalidResponse
+                                << R"(invalidResponse("not a JSON object"))";
+        QTest::newRow("unknown role") << 200 << answer("robot", "x") << ServiceError::Kind::invalidResponse
+                                      << R"(invalidResponse("choice 0 has no known role"))";
+        QTest::newRow("content of another type")
+            << 200 << answer("assistant", 42) << ServiceError::Kind::invalidResponse
+            << R"(invalidResponse(""content" is not a text"))";
+        QTest::newRow("not UTF-8") << 200 << QByteArray("{\"choices\": [], \"id\": \"\xff\xfe\"}")
+                                   << ServiceError::Kind::invalidResponse << "";
+        QTest::newRow("deeply nested")
+            << 200 << QByteArray(200000, '[') << ServiceError::Kind::invalidResponse << "";
+    }
+    void answersThatAreNotChatResults() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(ServiceError::Kind, kind);
+        QFETCH(QString, description);
+        LoopbackServer server;
+        server.on("/chat/completions", [&](const RecordedRequest&) { return CannedResponse{status, body}; });
+        ChatService service(configuration(server.url()));
+        try {
+            (void)TestSupport::await(service.chats(query()));
+            QFAIL("the call succeeded");
+        } catch (const ServiceError& error) {
+            QCOMPARE(error.kind(), kind);
+            if (!description.isEmpty())
+                QCOMPARE(error.description(), description);
+            QVERIFY(!error.description().contains(token));
+        }
+    }
+
+    void choicesWithoutContentAreKept() {
+        const QByteArray body = R"({"choices": [
+            {"index": 0, "message": {"role": "user", "content": "echo"}},
+            {"index": 1, "message": {"role": "assistant", "content": null}},
+            {"index": 2, "message": {"role": "assistant"}}]})";
+        LoopbackServer server;
+        server.on("/chat/completions", [&](const RecordedRequest&) { return CannedResponse{200, body}; });
+        ChatService service(configuration(server.url()));
+        const ChatResult result = TestSupport::await(service.chats(query()));
+        QCOMPARE(result.choices.size(), 3);
+        QCOMPARE(result.choices[0].message, ChatMessage::user("echo"));
+        QCOMPARE(result.choices[1].message, (ChatMessage{Role::assistant, std::nullopt}));
+        QCOMPARE(result.choices[2].message, (ChatMessage{Role::assistant, std::nullopt}));
+    }
+
+    void transportFailures_data() {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<ServiceError::Kind>("kind");
+        QTest::newRow("closed without an answer") << QByteArray() << ServiceError::Kind::connectionFailed;
+        QTest::newRow("truncated answer")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                          "Content-Length: 500\r\n\r\n{\"choices\": [")
+            << ServiceError::Kind::connectionFailed;
+        QTest::newRow("not HTTP") << QByteArray("hello\r\n\r\n") << ServiceError::Kind::connectionFailed;
+    }
+    void transportFailures() {
+        QFETCH(QByteArray, raw);
+        QFETCH(ServiceError::Kind, kind);
+        RawLoopbackServer server(raw);
+        ChatService service(configuration(server.url()));
+        try {
+            (void)TestSupport::await(service.chats(query()));
+            QFAIL("the call succeeded");
+        } catch (const ServiceError& error) {
+            QCOMPARE(error.kind(), kind);
+        }
+        QVERIFY(server.connectionCount() >= 1);
+    }
+
+    void refusedConnection() {
+        ChatService service(configuration(refusingURL()));
+        try {
+            (void)TestSupport::await(service.chats(query()));
+            QFAIL("the call succeeded");
+        } catch (const ServiceError& error) {
+            QCOMPARE(error.kind(), ServiceError::Kind::connectionFailed);
+            QVERIFY(error.description().contains("refused"));
+        }
+    }
+
+    void silentServiceTimesOut() {
+        LoopbackServer server;
+        server.on("/chat/completions", [](const RecordedRequest&) {
+            return CannedResponse{200, {}, {}, true};
+        });
+        ChatService service(configuration(server.url(), 150ms));
+        try {
+            (void)TestSupport::await(service.chats(query()), 20s);
+            QFAIL("the call succeeded");
+        } catch (const ServiceError& error) {
+            QCOMPARE(error.kind(), ServiceError::Kind::timedOut);
+            QCOMPARE(error.description(), QStringLiteral("timedOut"));
+        }
+    }
+
+    void hugeAnswerIsRefused() {
+        LoopbackServer server;
+        const QByteArray body = answer("assistant", QString(300000, QLatin1Char('x')));
+        server.on("/chat/completions", [&](const RecordedRequest&) { return CannedResponse{200, body}; });
+        Configuration c = configuration(server.url());
+        c.maxResponseBytes = 64 * 1024;
+        ChatService service(c);
+        try {
+            (void)TestSupport::await(service.chats(query()));
+            QFAIL("the call succeeded");
+        } catch (const ServiceError& error) {
+            QCOMPARE(error.kind(), ServiceError::Kind::invalidResponse);
+            QCOMPARE(error.description(),
+                     QStringLiteral(R"(invalidResponse("the answer is larger than 65536 bytes"))"));
+        }
+    }
+};
+
+VELK_TEST_MAIN(ChatServiceTest)
+#include "tst_chatservice.moc"
