@@ -82,6 +82,7 @@ public:
     }
 
     const QString folder;
+    std::shared_ptr<const FileAccess> checkedWith; // the permission check the snapshot passed
     int watchDescriptor = -1;
     QHash<QByteArray, CachedFile> files;
     std::shared_ptr<const Snapshot> snapshot;
@@ -217,7 +218,7 @@ std::shared_ptr<const QList<Contact>> readFile(const QByteArray& nativePath, con
         return nullptr;
     }
     // Bounded even when the file grew since it was listed.
-    const QByteArray data = file.read(AddressBookCache::maximumFileSize + 1);
+    const QByteArray data = file.read(qMin<qint64>(identity.size, AddressBookCache::maximumFileSize) + 1);
     if (data.size() > AddressBookCache::maximumFileSize) {
         logger().error("Skipped the address-book file %s: it grew past the size of an address book", path);
         return nullptr;
@@ -259,15 +260,14 @@ std::shared_ptr<const Snapshot> buildSnapshot(const QList<std::shared_ptr<const 
     return snapshot;
 }
 
-void refresh(FolderState& state, bool watching) {
-    const auto access = Dependencies::get<FileAccessKey>();
+void refresh(FolderState& state, const FileAccess& access, bool watching) {
     state.closeWatch();
     if (watching) {
         state.watchDescriptor = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (state.watchDescriptor < 0)
             logger().info("Address-book changes are not watched: %{public}s", errorText(errno));
     }
-    const QList<FoundFile> found = Lister(state, *access).list();
+    const QList<FoundFile> found = Lister(state, access).list();
 
     bool changed = !state.snapshot || found.size() != state.files.size();
     QHash<QByteArray, CachedFile> files;
@@ -279,7 +279,7 @@ void refresh(FolderState& state, bool watching) {
         if (cached != state.files.cend() && cached->identity == file.identity) {
             entry = *cached;
         } else {
-            entry = {file.identity, readFile(file.path, file.identity, *access)};
+            entry = {file.identity, readFile(file.path, file.identity, access)};
             changed = true;
         }
         if (entry.contacts)
@@ -306,12 +306,19 @@ std::shared_ptr<const Snapshot> AddressBookCache::snapshot(const QString& folder
         shared.folders.splice(shared.folders.begin(), shared.folders, found);
     }
     FolderState& state = *shared.folders.front();
-    if (!state.snapshot || changesPending(state)) {
+    const auto access = Dependencies::get<FileAccessKey>();
+    // While nothing happened in the watched tree (a change of the folder's own
+    // permissions included), neither its files nor its permission need a new look.
+    if (!state.snapshot || state.checkedWith != access || changesPending(state)) {
         try {
-            refresh(state, shared.watching);
+            if (access->readAccess(folder, true) != 0)
+                throw Error::authorizationDenied();
+            refresh(state, *access, shared.watching);
+            state.checkedWith = access;
         } catch (...) {
             // The next access starts over rather than trusting a half-made watch.
             state.closeWatch();
+            state.checkedWith.reset();
             state.snapshot.reset();
             state.files.clear();
             throw;

@@ -35,7 +35,8 @@ struct Snapshot {
 class AddressBookCache {
 public:
     // The address book in `folder` as it is now. Unreadable files and subfolders are
-    // skipped and logged. Throws Error when the folder itself cannot be listed.
+    // skipped and logged. Throws Error: authorizationDenied when the folder is missing
+    // or may not be read, dataAccessError when it cannot be listed.
     static std::shared_ptr<const Snapshot> snapshot(const QString& folder);
 
     // Tests and benchmarks: forget everything; turn watching off to exercise the

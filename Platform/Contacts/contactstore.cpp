@@ -76,29 +76,21 @@ AuthorizationStatus ContactStore::authorizationStatus(const QString& folder) {
 
 QCoro::Task<bool> ContactStore::requestAccess() const {
     const QString folder = m_folder;
-    const auto access = Dependencies::get<FileAccessKey>();
-    const int error =
-        co_await QtConcurrent::run([folder, access] { return access->readAccess(folder, true); });
-    switch (statusFor(error)) {
-    case AuthorizationStatus::authorized:
+    // Made before the co_await: g++ 12 destroys temporaries of an awaited
+    // expression twice.
+    QFuture<int> check = QtConcurrent::run(
+        [folder, access = Dependencies::get<FileAccessKey>()] { return access->readAccess(folder, true); });
+    const int error = co_await check;
+    const AuthorizationStatus status = statusFor(error);
+    if (status == AuthorizationStatus::authorized)
         co_return true;
-    case AuthorizationStatus::notDetermined:
+    if (status == AuthorizationStatus::notDetermined || error == EACCES || error == EPERM)
         co_return false;
-    default:
-        if (error == EACCES || error == EPERM)
-            co_return false;
-        throw Error::dataAccess(folder, error);
-    }
-}
-
-void ContactStore::requireAuthorization() const {
-    if (statusFor(folderAccess(m_folder)) != AuthorizationStatus::authorized)
-        throw Error::authorizationDenied();
+    throw Error::dataAccess(folder, error);
 }
 
 QList<Contact> ContactStore::unifiedContacts(const Predicate& predicate,
                                              const QList<ContactKey>& keys) const {
-    requireAuthorization();
     const auto snapshot = detail::AddressBookCache::snapshot(m_folder);
     QList<int> positions;
     switch (predicate.kind()) {
@@ -118,7 +110,6 @@ QList<Contact> ContactStore::unifiedContacts(const Predicate& predicate,
 
 void ContactStore::enumerateContacts(
     const FetchRequest& request, const std::function<void(const Contact& contact, bool& stop)>& block) const {
-    requireAuthorization();
     const auto snapshot = detail::AddressBookCache::snapshot(m_folder);
     bool stop = false;
     for (const Contact& contact : snapshot->contacts) {

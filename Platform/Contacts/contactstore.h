@@ -71,8 +71,6 @@ public:
     [[nodiscard]] const QString& region() const { return m_region; }
 
 private:
-    void requireAuthorization() const;
-
     QString m_folder;
     QString m_region;
 };

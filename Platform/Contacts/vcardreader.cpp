@@ -292,12 +292,13 @@ QList<QStringView> components(QStringView text) {
 }
 
 std::optional<QByteArray> decodeBase64(QByteArrayView text) {
-    QByteArray compact;
-    compact.reserve(text.size());
+    QByteArray compact(text.size(), Qt::Uninitialized);
+    char* out = compact.data();
     for (char c : text) {
         if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
-            compact.append(c);
+            *out++ = c;
     }
+    compact.truncate(out - compact.constData());
     if (compact.isEmpty())
         return std::nullopt;
     auto decoded = QByteArray::fromBase64Encoding(compact, QByteArray::Base64Encoding |
