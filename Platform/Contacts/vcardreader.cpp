@@ -25,7 +25,7 @@ bool isFoldingBlank(char c) {
 class LineCursor {
 public:
     explicit LineCursor(QByteArrayView data) : m_data(data) {
-        m_breakAtCR = std::memchr(data.data(), '\n', size_t(data.size())) == nullptr;
+        m_breakAtCR = !data.isEmpty() && std::memchr(data.data(), '\n', size_t(data.size())) == nullptr;
     }
 
     [[nodiscard]] bool atEnd() const { return m_position >= m_data.size(); }
