@@ -1,0 +1,137 @@
+#include "console.h"
+#include "contactsfileaccess.h"
+#include "contactssettings.h"
+#include "messagesextractorcontacts.h"
+#include "testsupport.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+using namespace MessagesExtractorContacts;
+
+namespace {
+
+class ScriptedFileAccess final : public Contacts::FileAccess {
+public:
+    explicit ScriptedFileAccess(int folderAnswer) : m_folderAnswer(folderAnswer) {}
+    int readAccess(const QString& path, bool folder) const override {
+        return folder ? m_folderAnswer : Contacts::SystemFileAccess().readAccess(path, folder);
+    }
+
+private:
+    int m_folderAnswer;
+};
+
+} // namespace
+
+class MessagesExtractorContactsTest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_book;
+
+private Q_SLOTS:
+    void initTestCase() {
+        QFile file(m_book.filePath("book.vcf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("BEGIN:VCARD\nN:Appleseed;  Alice\t;;;\nTEL:+1 (555) "
+                   "010-0100\nEMAIL:alice@example.com\nEND:VCARD\n"
+                   "BEGIN:VCARD\nN:Lee;;;;\nTEL:12345\nEND:VCARD\n"
+                   "BEGIN:VCARD\nN:;;;;\nEMAIL:nobody@example.com\nEND:VCARD\n");
+        file.close();
+        qputenv(Contacts::Settings::folderEnvironmentVariable, m_book.path().toLocal8Bit());
+        Defaults::set(Contacts::Settings::phoneNumberRegion, QStringLiteral("US"));
+    }
+
+    void namesForHandles_data() {
+        QTest::addColumn<QString>("handle");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("printed");
+        QTest::newRow("international number") << "+15550100100"
+                                              << "Alice Appleseed" << QStringList{};
+        QTest::newRow("only digits: by phone number") << "5550100100"
+                                                      << "Alice Appleseed" << QStringList{};
+        QTest::newRow("plus and letters: still by phone number")
+            << "+1555010010a"
+            << "+1555010010a" << QStringList{"No contact found for identifier: +1555010010a"};
+        QTest::newRow("e-mail address, other case") << "Alice@Example.COM"
+                                                    << "Alice Appleseed" << QStringList{};
+        QTest::newRow("only a family name") << "12345"
+                                            << "Lee" << QStringList{};
+        QTest::newRow("no name at all") << "nobody@example.com"
+                                        << "nobody@example.com" << QStringList{};
+        QTest::newRow("no match") << "bob@example.com"
+                                  << "bob@example.com"
+                                  << QStringList{"No contact found for identifier: bob@example.com"};
+        QTest::newRow("empty handle: by phone number")
+            << ""
+            << "" << QStringList{"No contact found for identifier: "};
+    }
+    void namesForHandles() {
+        QFETCH(QString, handle);
+        QFETCH(QString, name);
+        QFETCH(QStringList, printed);
+        ConsoleCapture console;
+        QCOMPARE(TestSupport::await(contactName(handle)), name);
+        QCOMPARE(console.lines(), printed);
+    }
+
+    void refusedAccessGivesTheHandle() {
+        Dependencies::Override<Contacts::FileAccessKey> denied(std::make_shared<ScriptedFileAccess>(EACCES));
+        ConsoleCapture console;
+        QCOMPARE(TestSupport::await(contactName("+15550100100")), QStringLiteral("+15550100100"));
+        QCOMPARE(console.lines(), QStringList{"Access to contacts denied."});
+    }
+
+    void failedRequestPrintsItsError() {
+        Dependencies::Override<Contacts::FileAccessKey> broken(std::make_shared<ScriptedFileAccess>(EIO));
+        ConsoleCapture console;
+        QVERIFY(!TestSupport::await(requestContactAccess()));
+        QCOMPARE(console.lines(),
+                 QStringList{
+                     "Error requesting contact access: Error Domain=ContactsErrorDomain Code=2 \"The address "
+                     "book folder “" +
+                     m_book.path() + "” could not be read: Input/output error.\""});
+        console.clear();
+        QCOMPARE(TestSupport::await(contactName("alice@example.com")), QStringLiteral("alice@example.com"));
+        QCOMPARE(console.lines().size(), 2);
+        QCOMPARE(console.lines().last(), QStringLiteral("Access to contacts denied."));
+    }
+
+    void failedFetchPrintsItsError() {
+        // Access is granted but the folder cannot be listed: a file stands in its place.
+        QTemporaryDir dir;
+        QFile file(dir.filePath("not-a-folder"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        qputenv(Contacts::Settings::folderEnvironmentVariable, file.fileName().toLocal8Bit());
+        Dependencies::Override<Contacts::FileAccessKey> granted(std::make_shared<ScriptedFileAccess>(0));
+        ConsoleCapture console;
+        QCOMPARE(TestSupport::await(contactName("alice@example.com")), QStringLiteral("alice@example.com"));
+        qputenv(Contacts::Settings::folderEnvironmentVariable, m_book.path().toLocal8Bit());
+        QCOMPARE(console.lines(), QStringList{"Error fetching contact: The address book folder “" +
+                                              file.fileName() + "” could not be read: Not a directory."});
+    }
+
+    void containsNonDigit_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("digits") << "0123456789" << false;
+        QTest::newRow("plus") << "+1555" << true;
+        QTest::newRow("letter at the end") << "1234a" << true;
+        QTest::newRow("blank") << "12 34" << true;
+        QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("١٢٣") << false;
+        QTest::newRow("fractions and Roman numerals") << QString::fromUtf8("½Ⅻ") << false;
+        QTest::newRow("digit with a combining mark") << QString::fromUtf8("1\u0301") << false;
+        QTest::newRow("mathematical bold digit") << QString::fromUtf8("𝟏") << false;
+    }
+    void containsNonDigit() {
+        QFETCH(QString, text);
+        QFETCH(bool, expected);
+        QCOMPARE(MessagesExtractorContacts::containsNonDigit(text), expected);
+    }
+};
+
+VELK_TEST_MAIN(MessagesExtractorContactsTest)
+#include "tst_messagesextractorcontacts.moc"
