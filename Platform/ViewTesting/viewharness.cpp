@@ -11,18 +11,9 @@
 class ManualAnimationDriver : public QAnimationDriver {
 public:
     [[nodiscard]] qint64 elapsed() const override { return m_elapsed; }
-    // Time passes only while some animation runs, as with a display's frames.
     void advanceBy(qint64 milliseconds) {
-        if (!isRunning())
-            return;
         m_elapsed += milliseconds;
         advance();
-    }
-    // Installed in place of a running driver, it starts running at once; it waits
-    // for the first animation instead.
-    void rest() {
-        if (isRunning())
-            stop();
     }
 
 protected:
@@ -85,7 +76,6 @@ void ViewHarness::useManualAnimationClock() {
         return;
     m_clock = std::make_unique<ManualAnimationDriver>();
     m_clock->install();
-    m_clock->rest();
 }
 
 void ViewHarness::advanceAnimations(std::chrono::milliseconds by) {

@@ -47,6 +47,8 @@ public:
 
     // Takes over the clock that drives every animation, Qt Quick's and the C++
     // ones alike: from now on time moves only when advanceAnimations() moves it.
+    // Move it only while the animations under test run: time moved while no Qt
+    // Quick animation runs is handed to the next one that starts.
     void useManualAnimationClock();
     void advanceAnimations(std::chrono::milliseconds by);
 

@@ -1,5 +1,5 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects // qmllint disable import
+import Qt5Compat.GraphicalEffects
 
 // PrimaryButton's fill and soft inner glow, drawn at the button's saturation.
 Item {

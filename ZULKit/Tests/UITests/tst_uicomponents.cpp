@@ -186,7 +186,6 @@ Rectangle {
         // Not animated: nothing drawn, nothing moving.
         QVERIFY(!border->isVisible());
         QVERIFY(!turn->property("running").toBool());
-        harness.advanceAnimations(1000ms);
         QCOMPARE(border->property("gradientAngle").toReal(), 0.0);
 
         // Animated: one full turn every four seconds, from 0 (within a frame).
