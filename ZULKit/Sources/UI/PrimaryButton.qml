@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Templates as T
-import QtQuick.Controls.impl as Impl
 import ZULKit.UI
 
 // A filled button with a soft inner glow of its own colour. Its label fills the
@@ -20,15 +19,15 @@ T.Button {
     font: Theme.body
     icon.width: 16
     icon.height: 16
-    icon.color: PrimaryButtonStyle.tint(control.foregroundColor, control.enabled)
 
-    contentItem: Impl.IconLabel {
-        spacing: control.spacing
-        display: control.display
-        icon: control.icon
+    contentItem: PrimaryButtonLabel {
+        iconSource: control.icon.source
+        iconSize: control.icon.width
+        iconColor: PrimaryButtonStyle.tint(control.foregroundColor, control.enabled)
         text: control.text
         font: control.font
         color: PrimaryButtonStyle.tint(control.foregroundColor, control.enabled)
+        spacing: control.spacing
     }
 
     background: PrimaryButtonBackground {
