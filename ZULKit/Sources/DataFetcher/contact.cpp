@@ -24,6 +24,7 @@ QJsonObject Contact::encode() const {
 
 Contact Contact::decode(const QJsonObject& object) {
     using namespace coding;
-    return Contact(requireUuid(object, stringValue(CodingKeys::id)), requireString(object, stringValue(CodingKeys::name)),
+    return Contact(requireUuid(object, stringValue(CodingKeys::id)),
+                   requireString(object, stringValue(CodingKeys::name)),
                    requireString(object, stringValue(CodingKeys::phoneNumber)));
 }

@@ -22,14 +22,16 @@ QString describe(DBError::Kind kind, const QString& message) {
 } // namespace
 
 DBError::DBError(Kind kind, QString message)
-    : std::runtime_error(describe(kind, message).toStdString()), m_kind(kind), m_message(std::move(message)) {}
+    : std::runtime_error(describe(kind, message).toStdString()), m_kind(kind), m_message(std::move(message)) {
+}
 
 QString DBError::errorDescription() const {
     return describe(m_kind, m_message);
 }
 
 SQLiteReader::SQLiteReader(QString dbPath)
-    : m_logger(QStringLiteral("com.kelvo.zul.mini"), QStringLiteral("GenericDBFetcher")), m_dbPath(std::move(dbPath)) {}
+    : m_logger(QStringLiteral("com.kelvo.zul.mini"), QStringLiteral("GenericDBFetcher")),
+      m_dbPath(std::move(dbPath)) {}
 
 SQLiteReader::~SQLiteReader() {
     closeDatabase();
@@ -46,7 +48,8 @@ void SQLiteReader::openDatabase() {
     if (m_db)
         return;
     const QByteArray path = expandTilde(m_dbPath).toUtf8();
-    constexpr int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_SHAREDCACHE;
+    constexpr int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_SHAREDCACHE;
     static_assert(flags == 0x30006);
     const int result = sqlite3_open_v2(path.constData(), &m_db, flags, nullptr);
     if (result != SQLITE_OK) {

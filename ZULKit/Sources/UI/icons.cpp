@@ -1,0 +1,36 @@
+#include "icons.h"
+
+#include "issuereporting.h"
+
+namespace {
+
+// symbol name -> file under the module's icons folder
+const QHash<QString, QString>& table() {
+    static const QHash<QString, QString> table{
+        {QStringLiteral("gear"), QStringLiteral("gear.svg")},
+        {QStringLiteral("checkmark"), QStringLiteral("checkmark.svg")},
+        {QStringLiteral("hourglass"), QStringLiteral("hourglass.svg")},
+        {QStringLiteral("xmark"), QStringLiteral("xmark.svg")},
+        {QStringLiteral("info.circle"), QStringLiteral("info-circle.svg")},
+        {QStringLiteral("info.circle.fill"), QStringLiteral("info-circle-fill.svg")},
+        {QStringLiteral("lock.shield"), QStringLiteral("lock-shield.svg")},
+        {QStringLiteral("externaldrive.fill.badge.plus"),
+         QStringLiteral("externaldrive-fill-badge-plus.svg")},
+    };
+    return table;
+}
+
+} // namespace
+
+QUrl Icons::source(const QString& symbolName) {
+    const auto found = table().constFind(symbolName);
+    if (found == table().constEnd()) {
+        reportIssue(QStringLiteral("No icon for the symbol \"%1\"").arg(symbolName));
+        return {};
+    }
+    return QUrl(QStringLiteral("qrc:/ZULKit/UI/icons/") + *found);
+}
+
+QStringList Icons::symbolNames() {
+    return table().keys();
+}
