@@ -19,6 +19,7 @@ template <typename Source, typename Getter, typename Signal, typename Callback>
 QMetaObject::Connection subscribe(Source* source, Getter getter, Signal signal, QObject* context,
                                   Callback callback) {
     std::invoke(callback, std::invoke(getter, source));
-    return QObject::connect(source, signal, context,
-                            [source, getter, callback]() { std::invoke(callback, std::invoke(getter, source)); });
+    return QObject::connect(source, signal, context, [source, getter, callback]() {
+        std::invoke(callback, std::invoke(getter, source));
+    });
 }

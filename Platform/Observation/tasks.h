@@ -10,8 +10,7 @@
 // current work there has finished (the way a newly created task only runs after
 // the code that created it). The task frees itself when it ends; it is not started
 // when `context` is gone by then.
-template <typename MakeTask>
-void startTask(QObject* context, MakeTask makeTask) {
+template <typename MakeTask> void startTask(QObject* context, MakeTask makeTask) {
     QMetaObject::invokeMethod(
         context, [makeTask = std::move(makeTask)]() mutable { [[maybe_unused]] auto task = makeTask(); },
         Qt::QueuedConnection);

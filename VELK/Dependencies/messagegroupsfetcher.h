@@ -1,0 +1,104 @@
+#pragma once
+
+#include "addressbookcontact.h"
+#include "contactstore.h"
+#include "defaultsclient.h"
+#include "dependencies.h"
+#include "eventstream.h"
+#include "messagegroup.h"
+#include "messagesfetcher.h"
+#include "serialqueue.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+// The application's one source of waiting conversations: asks the Messages reader
+// for the unanswered messages of the last `daysToFetch` days, leaves out what the
+// user dismissed, matches each sender to an address-book card, groups the rest by
+// sender and publishes the list. Every change in the Messages folder fetches again.
+//
+// Everything but the reader's query runs on the thread that made the fetcher (the
+// main thread); fetches are neither merged nor cancelled, and the last to finish
+// publishes.
+class MessageGroupsFetcher : public QObject {
+    Q_OBJECT
+public:
+    // The one instance of the process, made on first use and never released.
+    static MessageGroupsFetcher& shared();
+
+    // Only shared() (and tests) make fetchers. `messagesFolder` is watched;
+    // `latency` is the file-event stream's.
+    explicit MessageGroupsFetcher(const QString& messagesFolder = QStringLiteral("~/Library/Messages/"),
+                                  double latency = FileEventMonitor::defaultLatency);
+    ~MessageGroupsFetcher() override;
+
+    // The address-book fields every look-up asks for.
+    static const QList<Contacts::ContactKey>& contactKeysToFetch();
+    // Given name, a blank and family name, trimmed of white space and line breaks.
+    static QString fullName(const Contacts::Contact& contact);
+
+    // Published properties: each change signal is emitted on every assignment.
+    [[nodiscard]] const QList<MessageGroup>& messageGroups() const { return m_messageGroups; }
+    [[nodiscard]] std::int64_t daysToFetch() const { return m_daysToFetch; }
+    void setDaysToFetch(std::int64_t days);
+    // The senders dismissed during this run; it only grows.
+    [[nodiscard]] const QSet<QString>& dismissedGroups() const { return m_dismissedGroups; }
+
+    // Fetches, groups and publishes. Never fails: a reader error publishes an empty list.
+    QCoro::Task<void> fetchMessageGroups();
+    [[nodiscard]] QList<MessageGroup> groupMessages(const QList<Message>& messages) const;
+    [[nodiscard]] MessageGroup makeMessageGroup(const QString& sender, const Contacts::Contact& contact,
+                                                const Message& message) const;
+    // Remembers the identifiers across launches, fetches again and records the
+    // senders of the current groups that hold any of them.
+    void dismissMessages(const QList<std::int64_t>& messageIDs);
+
+    // The file-event monitor's action: fetches again.
+    void handleFileEvents();
+    // A copy of the dismissed identifiers.
+    [[nodiscard]] QSet<std::int64_t> dismissedMessageIDs() const;
+    [[nodiscard]] const FileEventMonitor* fileEventMonitor() const { return m_fileEventMonitor.get(); }
+
+Q_SIGNALS:
+    void messageGroupsChanged();
+    void daysToFetchChanged();
+    void dismissedGroupsChanged();
+
+private:
+    void setMessageGroups(QList<MessageGroup> groups);
+    void loadDismissedMessageIDs();
+    void saveDismissedMessageIDs(const QList<std::int64_t>& messageIDs);
+    [[nodiscard]] QList<Message> filterDismissedMessages(const QList<Message>& messages) const;
+    void addMessage(const Message& message, QHash<QString, MessageGroup>& groups,
+                    QList<QString>& order) const;
+    [[nodiscard]] static QList<MessageGroup> trimGroupsAfterLastAssociatedMessage(QList<MessageGroup> groups);
+    [[nodiscard]] static QList<Message> sortMessagesByDate(const QList<Message>& messages);
+    [[nodiscard]] QList<MessageGroup> groupsContaining(const QList<std::int64_t>& messageIDs) const;
+    [[nodiscard]] static std::optional<Contacts::Contact>
+    firstContact(const Contacts::ContactStore& store, const Contacts::Predicate& predicate,
+                 const QList<Contacts::ContactKey>& keys);
+
+    QList<MessageGroup> m_messageGroups;
+    std::int64_t m_daysToFetch = 3;
+    std::unique_ptr<FileEventMonitor> m_fileEventMonitor;
+    mutable SerialQueue m_dismissedMessageIDsQueue{QStringLiteral("com.velk.dismissedMessageIDs")};
+    QSet<std::int64_t> m_dismissedMessageIDs;
+    QSet<QString> m_dismissedGroups;
+    MessagesFetcher m_messagesFetcher;
+    std::shared_ptr<const DefaultsProtocol> m_defaults;
+};
+
+// Registry key `messageGroupsFetcher`: the shared fetcher in every context.
+struct MessageGroupsFetcherDependency {
+    using Value = MessageGroupsFetcher*;
+    static constexpr const char* name = "messageGroupsFetcher";
+    static Value liveValue() { return &MessageGroupsFetcher::shared(); }
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "message.h"
+#include "messagegroup.h"
+#include "messagesfetcher.h"
+#include "testsupport.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// Shared pieces of the grouping tests: messages, address books and a reader whose
+// answers the test sets.
+namespace GroupingFixtures {
+
+// A received message of `sender`, dated `secondsAgo` before the fixed test clock.
+Message message(std::int64_t id, const QString& sender, double date, std::int64_t associatedMessageType = 0);
+
+// Writes an address book (one vCard file) into the home's default address-book folder.
+void writeAddressBook(const TestSupport::ScopedHome& home, const QString& vcards);
+// A vCard 3.0 card.
+QString card(const QString& given, const QString& family, const QString& phone, const QString& email = {});
+
+// A reader that answers fetchReadUnreplied with whatever `answer` gives, and counts calls.
+struct FakeReader {
+    std::function<QList<Message>(std::int64_t days)> answer = [](std::int64_t) { return QList<Message>{}; };
+    int calls = 0;
+    std::int64_t lastDays = 0;
+    bool fail = false;
+};
+MessagesFetcher makeFetcher(std::shared_ptr<FakeReader> reader);
+
+QStringList senders(const QList<MessageGroup>& groups);
+QList<std::int64_t> ids(const MessageGroup& group);
+
+} // namespace GroupingFixtures

@@ -1,0 +1,199 @@
+#include "appsettingkeys.h"
+#include "console.h"
+#include "defaultsclient.h"
+#include "groupingfixtures.h"
+#include "messagegroupsfetcher.h"
+
+#include <QSignalSpy>
+
+using namespace GroupingFixtures;
+
+namespace {
+
+const QString kAda = QStringLiteral("+15555550100");
+const QString kAdaMail = QStringLiteral("ada@example.com");
+const QString kBob = QStringLiteral("+15555550111");
+const QString kStranger = QStringLiteral("+15555550999");
+
+// A home with an address book of two people, a reader the test drives, and a
+// fetcher over both.
+struct Fixture {
+    TestSupport::ScopedHome home;
+    std::shared_ptr<FakeReader> reader = std::make_shared<FakeReader>();
+    Dependencies::Override<MessagesFetcherKey> readerOverride{makeFetcher(reader)};
+    std::unique_ptr<MessageGroupsFetcher> fetcher;
+
+    Fixture() {
+        Dependencies::get<DefaultsKey>()->removeAll();
+        writeAddressBook(home,
+                         card("Ada", "Lovelace", "+1 (555) 555-0100", kAdaMail) + card("Bob", "", kBob));
+        home.makePath("Library/Messages");
+        fetcher = std::make_unique<MessageGroupsFetcher>(QStringLiteral("~/Library/Messages/"), 0.05);
+    }
+
+    QList<MessageGroup> fetch(QList<Message> messages) {
+        reader->answer = [messages](std::int64_t) { return messages; };
+        TestSupport::await(fetcher->fetchMessageGroups());
+        return fetcher->messageGroups();
+    }
+
+    const MessageGroup& group(const QString& sender) const {
+        for (const MessageGroup& g : fetcher->messageGroups())
+            if (g.sender == sender)
+                return g;
+        qFatal("no group for the sender");
+    }
+};
+
+} // namespace
+
+class MessageGroupsFetcherTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void groupsMatchedSendersAndDropsStrangers() {
+        Fixture f;
+        ConsoleCapture console;
+        const auto groups = f.fetch(
+            {message(1, kAda, 10), message(2, kStranger, 11), message(3, kBob, 12), message(4, kAda, 13)});
+        QCOMPARE(groups.size(), 2);
+        QCOMPARE(ids(f.group(kAda)), (QList<std::int64_t>{1, 4}));
+        QCOMPARE(f.group(kAda).contact->name, QStringLiteral("Ada Lovelace"));
+        QCOMPARE(f.group(kAda).contact->phoneNumber, kAda);
+        // A card with only a given name gives that name alone.
+        QCOMPARE(f.group(kBob).contact->name, QStringLiteral("Bob"));
+        QCOMPARE(console.lines(), QStringList{"Updated message groups. New count: 2"});
+        QCOMPARE(f.reader->lastDays, 3);
+    }
+
+    void onePersonFromTwoHandlesMakesTwoGroups() {
+        Fixture f;
+        f.fetch({message(1, kAda, 10), message(2, kAdaMail, 11)});
+        QCOMPARE(f.fetcher->messageGroups().size(), 2);
+        // An e-mail sender keeps the address where the number would be.
+        QCOMPARE(f.group(kAdaMail).contact->phoneNumber, kAdaMail);
+        QCOMPARE(f.group(kAdaMail).contact->name, QStringLiteral("Ada Lovelace"));
+    }
+
+    void trimsAfterTheLastAssociatedMessage_data() {
+        QTest::addColumn<QList<Message>>("messages");
+        QTest::addColumn<QList<std::int64_t>>("kept");
+        QTest::newRow("none: order as added")
+            << QList<Message>{message(2, kAda, 20), message(1, kAda, 10)} << QList<std::int64_t>{2, 1};
+        QTest::newRow("in the middle: later ones, by date")
+            << QList<Message>{message(3, kAda, 30), message(1, kAda, 10), message(2, kAda, 20, 2000),
+                              message(4, kAda, 25)}
+            << QList<std::int64_t>{4, 3};
+        QTest::newRow("newest: group dropped")
+            << QList<Message>{message(1, kAda, 10), message(2, kAda, 20, 2001)} << QList<std::int64_t>{};
+        QTest::newRow("same date, after it stays, before it goes")
+            << QList<Message>{message(1, kAda, 10), message(2, kAda, 10, 3000), message(3, kAda, 10)}
+            << QList<std::int64_t>{3};
+    }
+    void trimsAfterTheLastAssociatedMessage() {
+        QFETCH(QList<Message>, messages);
+        QFETCH(QList<std::int64_t>, kept);
+        Fixture f;
+        const auto groups = f.fetch(messages);
+        if (kept.isEmpty()) {
+            QVERIFY(groups.isEmpty());
+            return;
+        }
+        QCOMPARE(groups.size(), 1);
+        QCOMPARE(ids(groups.first()), kept);
+    }
+
+    void everyFetchMakesNewIdentifiers() {
+        Fixture f;
+        const auto first = f.fetch({message(1, kAda, 10)});
+        const auto second = f.fetch({message(1, kAda, 10)});
+        QVERIFY(first.first() != second.first());
+        QVERIFY(first.first().contact->id != second.first().contact->id);
+    }
+
+    void aFailingReaderPublishesAnEmptyList() {
+        Fixture f;
+        f.fetch({message(1, kAda, 10)});
+        QCOMPARE(f.fetcher->messageGroups().size(), 1);
+        ConsoleCapture console;
+        QSignalSpy published(f.fetcher.get(), &MessageGroupsFetcher::messageGroupsChanged);
+        f.reader->fail = true;
+        TestSupport::await(f.fetcher->fetchMessageGroups());
+        QVERIFY(f.fetcher->messageGroups().isEmpty());
+        QCOMPARE(published.count(), 1);
+        QCOMPARE(console.lines(),
+                 QStringList{"Error fetching messages: Can not open database: unable to open database file"});
+    }
+
+    void anEmptyAnswerIsStillPublished() {
+        Fixture f;
+        ConsoleCapture console;
+        QSignalSpy published(f.fetcher.get(), &MessageGroupsFetcher::messageGroupsChanged);
+        f.fetch({});
+        QCOMPARE(published.count(), 1);
+        QCOMPARE(console.lines(), QStringList{"Updated message groups. New count: 0"});
+    }
+
+    void dismissalIsRememberedAndAnnouncedBeforeTheRefetch() {
+        Fixture f;
+        f.fetch({message(1, kAda, 10), message(2, kAda, 11), message(3, kBob, 12)});
+
+        QList<QString> order;
+        connect(f.fetcher.get(), &MessageGroupsFetcher::dismissedGroupsChanged, this,
+                [&] { order.append(QStringLiteral("dismissed")); });
+        connect(f.fetcher.get(), &MessageGroupsFetcher::messageGroupsChanged, this,
+                [&] { order.append(QStringLiteral("groups")); });
+        const int callsBefore = f.reader->calls;
+
+        f.fetcher->dismissMessages({1});
+        QCOMPARE(f.fetcher->dismissedGroups(), QSet<QString>{kAda});
+        QTRY_COMPARE_WITH_TIMEOUT(order, (QList<QString>{"dismissed", "groups"}), 10000);
+        QCOMPARE(f.reader->calls, callsBefore + 1);
+        // The dismissed message is gone; the sender's other message stays.
+        QCOMPARE(ids(f.group(kAda)), QList<std::int64_t>{2});
+
+        // Stored across launches: a new fetcher on the same settings leaves it out too.
+        QCOMPARE(Dependencies::get<DefaultsKey>()->get(SettingKeys::dismissedMessageIDs()),
+                 QList<std::int64_t>{1});
+        MessageGroupsFetcher again(QStringLiteral("~/Library/Messages/"), 0.05);
+        QCOMPARE(again.dismissedMessageIDs(), QSet<std::int64_t>{1});
+        QVERIFY(again.dismissedGroups().isEmpty());
+    }
+
+    void dismissingUnknownIdentifiersStillAnnouncesAndFetches() {
+        Fixture f;
+        f.fetch({message(1, kAda, 10)});
+        QSignalSpy dismissed(f.fetcher.get(), &MessageGroupsFetcher::dismissedGroupsChanged);
+        const int callsBefore = f.reader->calls;
+        f.fetcher->dismissMessages({42});
+        QCOMPARE(dismissed.count(), 1);
+        QVERIFY(f.fetcher->dismissedGroups().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(f.reader->calls, callsBefore + 1, 10000);
+        QVERIFY(f.fetcher->dismissedMessageIDs().contains(42));
+    }
+
+    void withoutAnAddressBookEverythingIsDropped() {
+        Fixture f;
+        QDir(f.home.filePath(".local/share/contacts")).removeRecursively();
+        QVERIFY(f.fetch({message(1, kAda, 10)}).isEmpty());
+    }
+
+    void fileEventsFetchAgain() {
+        Fixture f;
+        ConsoleCapture console;
+        QFile file(f.home.filePath("Library/Messages/chat.db-wal"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        file.close();
+        QTRY_COMPARE_WITH_TIMEOUT(f.reader->calls, 1, 10000);
+        QVERIFY(console.lines().contains("File system events received"));
+        QVERIFY(console.lines().contains("HiveViewModel: file system events received"));
+    }
+
+    void sharedIsTheRegistryValue() {
+        QCOMPARE(Dependencies::get<MessageGroupsFetcherDependency>(), &MessageGroupsFetcher::shared());
+        QCOMPARE(MessageGroupsFetcher::shared().daysToFetch(), 3);
+    }
+};
+
+VELK_TEST_MAIN(MessageGroupsFetcherTest)
+#include "tst_messagegroupsfetcher.moc"
