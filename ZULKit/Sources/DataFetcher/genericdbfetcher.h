@@ -21,7 +21,9 @@ public:
     DBError(Kind kind, QString message);
 
     static DBError canNotOpenDB(const QString& message) { return {Kind::canNotOpenDB, message}; }
-    static DBError canNotPrepareStatement(const QString& message) { return {Kind::canNotPrepareStatement, message}; }
+    static DBError canNotPrepareStatement(const QString& message) {
+        return {Kind::canNotPrepareStatement, message};
+    }
     static DBError dbNotOpened() { return {Kind::dbNotOpened, QString()}; }
 
     [[nodiscard]] Kind kind() const { return m_kind; }
@@ -65,8 +67,7 @@ private:
 // A small generic reader of one SQLite file, parameterised by the record a row becomes.
 // The connection opens on the first query and stays open until destruction; every
 // value is spliced into the SQL text by the owner, nothing is bound.
-template <typename T>
-class GenericDBFetcher {
+template <typename T> class GenericDBFetcher {
 public:
     using DBError = ::DBError;
     // Reads the current row through the sqlite3_column_* functions; returns no
@@ -91,6 +92,8 @@ public:
     }
 
     [[nodiscard]] const QString& dbPath() const { return m_reader.dbPath(); }
+    // The connection, absent before the first open; for an owner's connection settings.
+    [[nodiscard]] sqlite3* connection() const { return m_reader.connection(); }
 
 private:
     SQLiteReader m_reader;
