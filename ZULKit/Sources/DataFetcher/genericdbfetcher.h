@@ -92,6 +92,8 @@ public:
     }
 
     [[nodiscard]] const QString& dbPath() const { return m_reader.dbPath(); }
+    // The connection, absent before the first open; for an owner's connection settings.
+    [[nodiscard]] sqlite3* connection() const { return m_reader.connection(); }
 
 private:
     SQLiteReader m_reader;

@@ -53,9 +53,8 @@ private Q_SLOTS:
             GenericDBFetcher<Item> fetcher(makeDatabase(dir.filePath("a.db")));
             const auto items = fetcher.executeQuery("SELECT id, name FROM item ORDER BY id", mapItem);
             QCOMPARE(names(items), (QStringList{"one", "two", "three"}));
-            QCOMPARE(log.texts(kCategory),
-                     (QStringList{"✅ Database opened successfully.", "✅ Retrieved 3 results.",
-                                  "✅ SQL statement finalized."}));
+            QCOMPARE(log.texts(kCategory), (QStringList{"✅ Database opened successfully.", "✅ Retrieved 3 results.",
+                                                        "✅ SQL statement finalized."}));
             const auto entries = log.entries(kCategory);
             QCOMPARE(entries[0].level, LogLevel::Debug);
             QCOMPARE(entries[1].level, LogLevel::Debug);
@@ -78,25 +77,22 @@ private Q_SLOTS:
         GenericDBFetcher<Item> fetcher(makeDatabase(dir.filePath("a.db")));
         LogCapture log;
         QVERIFY(fetcher.executeQuery("SELECT id, name FROM item WHERE id > 10", mapItem).isEmpty());
-        QVERIFY(fetcher
-                    .executeQuery("SELECT id, name FROM item",
-                                  [](sqlite3_stmt* s) -> std::optional<Item> {
-                                      if (sqlite3_column_int64(s, 0) == 2)
-                                          return mapItem(s);
-                                      return std::nullopt;
-                                  })
+        QVERIFY(fetcher.executeQuery("SELECT id, name FROM item",
+                                     [](sqlite3_stmt* s) -> std::optional<Item> {
+                                         if (sqlite3_column_int64(s, 0) == 2)
+                                             return mapItem(s);
+                                         return std::nullopt;
+                                     })
                     .size() == 1);
         // Declined rows are not counted.
-        QCOMPARE(log.texts(kCategory), (QStringList{"✅ Database opened successfully.",
-                                                    "✅ Retrieved 0 results.", "✅ SQL statement finalized.",
+        QCOMPARE(log.texts(kCategory), (QStringList{"✅ Database opened successfully.", "✅ Retrieved 0 results.", "✅ SQL statement finalized.",
                                                     "✅ Retrieved 1 results.", "✅ SQL statement finalized."}));
     }
 
     void onlyTheFirstStatementRuns() {
         QTemporaryDir dir;
         GenericDBFetcher<Item> fetcher(makeDatabase(dir.filePath("a.db")));
-        const auto items =
-            fetcher.executeQuery("SELECT id, name FROM item WHERE id = 1; DELETE FROM item;", mapItem);
+        const auto items = fetcher.executeQuery("SELECT id, name FROM item WHERE id = 1; DELETE FROM item;", mapItem);
         QCOMPARE(names(items), QStringList{"one"});
         QCOMPARE(fetcher.executeQuery("SELECT id, name FROM item", mapItem).size(), 3);
     }
@@ -122,13 +118,11 @@ private Q_SLOTS:
         } catch (const DBError& error) {
             QCOMPARE(error.kind(), DBError::Kind::canNotPrepareStatement);
             QCOMPARE(error.message(), QStringLiteral("near \"SELEC\": syntax error"));
-            QCOMPARE(error.errorDescription(),
-                     QStringLiteral("Can not prepare statement: near \"SELEC\": syntax error"));
+            QCOMPARE(error.errorDescription(), QStringLiteral("Can not prepare statement: near \"SELEC\": syntax error"));
         }
         const auto entries = log.entries(kCategory);
         QCOMPARE(entries.last().level, LogLevel::Error);
-        QCOMPARE(entries.last().text,
-                 QStringLiteral("🚫 Error preparing statement. near \"SELEC\": syntax error"));
+        QCOMPARE(entries.last().text, QStringLiteral("🚫 Error preparing statement. near \"SELEC\": syntax error"));
         QCOMPARE(entries.last().redactedText, QStringLiteral("🚫 Error preparing statement. <private>"));
     }
 
@@ -156,11 +150,9 @@ private Q_SLOTS:
             QFAIL("no error");
         } catch (const DBError& error) {
             QCOMPARE(error.kind(), DBError::Kind::canNotOpenDB);
-            QCOMPARE(error.errorDescription(),
-                     QStringLiteral("Can not open database: unable to open database file"));
+            QCOMPARE(error.errorDescription(), QStringLiteral("Can not open database: unable to open database file"));
         }
-        QCOMPARE(log.texts(kCategory),
-                 QStringList{"🚫 Unable to open database: unable to open database file"});
+        QCOMPARE(log.texts(kCategory), QStringList{"🚫 Unable to open database: unable to open database file"});
         QCOMPARE(log.entries(kCategory).first().level, LogLevel::Error);
 
         // Even once the folder exists, the stored failed handle answers.
@@ -201,12 +193,11 @@ private Q_SLOTS:
         {
             sqlite3* db = nullptr;
             sqlite3_open(path.toUtf8().constData(), &db);
-            sqlite3_exec(db, "PRAGMA page_size=512; CREATE TABLE item (id INTEGER PRIMARY KEY, name TEXT);",
-                         nullptr, nullptr, nullptr);
+            sqlite3_exec(db, "PRAGMA page_size=512; CREATE TABLE item (id INTEGER PRIMARY KEY, name TEXT);", nullptr,
+                         nullptr, nullptr);
             sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
             for (int i = 0; i < 2000; ++i)
-                sqlite3_exec(db, "INSERT INTO item (name) VALUES (hex(randomblob(40)))", nullptr, nullptr,
-                             nullptr);
+                sqlite3_exec(db, "INSERT INTO item (name) VALUES (hex(randomblob(40)))", nullptr, nullptr, nullptr);
             sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
             sqlite3_close(db);
         }
@@ -229,8 +220,7 @@ private Q_SLOTS:
         const QString path = makeDatabase(dir.filePath("a.db"));
         sqlite3* writer = nullptr;
         sqlite3_open(path.toUtf8().constData(), &writer);
-        sqlite3_exec(writer, "BEGIN EXCLUSIVE; INSERT INTO item (name) VALUES ('four');", nullptr, nullptr,
-                     nullptr);
+        sqlite3_exec(writer, "BEGIN EXCLUSIVE; INSERT INTO item (name) VALUES ('four');", nullptr, nullptr, nullptr);
         GenericDBFetcher<Item> fetcher(path);
         try {
             const auto items = fetcher.executeQuery("SELECT id, name FROM item", mapItem);

@@ -455,6 +455,42 @@ private Q_SLOTS:
                                                "Unimplemented: 'MessagesFetcher.openConversation'"}));
     }
 
+    void builderWritesTheRealLayout() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("chat.db");
+        {
+            using namespace ChatDB;
+            Builder db(path);
+            ChatDB::Message keyed = them(daysFromNow(-1), "keyed");
+            keyed.format = BodyFormat::KeyedArchive;
+            ChatDB::Message plain = them(daysFromNow(-2), "plain");
+            plain.format = BodyFormat::PlainText;
+            ChatDB::Message none = them(daysFromNow(-3), "no body");
+            none.format = BodyFormat::Null;
+            db.add({.participants = {"+1"}, .messages = {keyed, plain, none}});
+        }
+        sqlite3* db = nullptr;
+        sqlite3_open(path.toUtf8().constData(), &db);
+        auto text = [db](const char* sql) {
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+            sqlite3_step(statement);
+            const QString result =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+            sqlite3_finalize(statement);
+            return result;
+        };
+        QCOMPARE(text("PRAGMA journal_mode"), QStringLiteral("wal"));
+        QVERIFY(text("SELECT sql FROM sqlite_master WHERE name = 'message'")
+                    .startsWith(
+                        "CREATE TABLE message (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE"));
+        QCOMPARE(text("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%'"),
+                 QStringLiteral("26"));
+        sqlite3_close(db);
+        ScopedClock clock(kNow);
+        QCOMPARE(texts(TestSupport::await(readerOf(path).fetchAll())), (QStringList{"keyed", "plain"}));
+    }
+
     // Last: the live value opens its connection once for the whole process.
     void liveValueReadsTheHomeDatabase() {
         TestSupport::ScopedHome home;

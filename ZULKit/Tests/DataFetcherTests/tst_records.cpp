@@ -26,8 +26,8 @@ private Q_SLOTS:
     void messageRoundTripsWithoutOptionals() {
         const Message m = sampleMessage();
         const QJsonObject object = m.encode();
-        QCOMPARE(object.keys(), (QStringList{"associatedMessageType", "attributedBody", "chatIdentifier",
-                                             "date", "handleID", "id", "isSent", "sender"}));
+        QCOMPARE(object.keys(), (QStringList{"associatedMessageType", "attributedBody", "chatIdentifier", "date",
+                                             "handleID", "id", "isSent", "sender"}));
         QCOMPARE(object.value("date").toDouble(), 787320000.5);
         const Message back = Message::decode(object);
         QCOMPARE(back.id, m.id);
@@ -58,8 +58,8 @@ private Q_SLOTS:
 
     void messageMissingRequiredKey_data() {
         QTest::addColumn<QString>("key");
-        for (const char* key : {"id", "attributedBody", "handleID", "date", "sender", "chatIdentifier",
-                                "isSent", "associatedMessageType"})
+        for (const char* key : {"id", "attributedBody", "handleID", "date", "sender", "chatIdentifier", "isSent",
+                                "associatedMessageType"})
             QTest::newRow(key) << QString::fromLatin1(key);
     }
     void messageMissingRequiredKey() {
@@ -99,15 +99,15 @@ private Q_SLOTS:
         QVERIFY(!back.image);
     }
 
-    void contactsGetFreshIdentifiers() { QVERIFY(Contact("A", "1").id != Contact("A", "1").id); }
+    void contactsGetFreshIdentifiers() {
+        QVERIFY(Contact("A", "1").id != Contact("A", "1").id);
+    }
 
     void contactRejectsBadIdentifiers_data() {
         QTest::addColumn<QJsonObject>("object");
         QTest::newRow("missing id") << QJsonObject{{"name", "A"}, {"phoneNumber", "1"}};
-        QTest::newRow("malformed id")
-            << QJsonObject{{"id", "not-a-uuid"}, {"name", "A"}, {"phoneNumber", "1"}};
-        QTest::newRow("missing phone")
-            << QJsonObject{{"id", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}, {"name", "A"}};
+        QTest::newRow("malformed id") << QJsonObject{{"id", "not-a-uuid"}, {"name", "A"}, {"phoneNumber", "1"}};
+        QTest::newRow("missing phone") << QJsonObject{{"id", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}, {"name", "A"}};
     }
     void contactRejectsBadIdentifiers() {
         QFETCH(QJsonObject, object);

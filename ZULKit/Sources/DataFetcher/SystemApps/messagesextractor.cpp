@@ -19,7 +19,7 @@
 namespace {
 
 // clang-format off
-constexpr std::string_view kPieceA1 =
+constexpr std::string_view kWindowSelect =
     "SELECT message.ROWID, message.attributedBody, message.handle_id, message.date, handle.id,\n"
     "       chat.chat_identifier, chat.display_name, message.is_from_me, message.date_read, message.associated_message_type\n"
     "FROM message\n"
@@ -27,9 +27,9 @@ constexpr std::string_view kPieceA1 =
     "JOIN chat_message_join ON message.ROWID = chat_message_join.message_id\n"
     "JOIN chat ON chat_message_join.chat_id = chat.ROWID\n"
     "WHERE message.date >= ";
-constexpr std::string_view kPieceA2 = " AND message.date < ";
-constexpr std::string_view kPieceA3 = "\nORDER BY message.date DESC;";
-constexpr std::string_view kPieceB1 =
+constexpr std::string_view kWindowUpperBound = " AND message.date < ";
+constexpr std::string_view kWindowOrder = "\nORDER BY message.date DESC;";
+constexpr std::string_view kUnansweredHead =
     "WITH LastMessages AS (\n"
     "    SELECT\n"
     "        chat_message_join.chat_id,\n"
@@ -41,7 +41,7 @@ constexpr std::string_view kPieceB1 =
     "        chat_message_join ON message.ROWID = chat_message_join.message_id\n"
     "    WHERE\n"
     "        message.date >= ";
-constexpr std::string_view kPieceB2 =
+constexpr std::string_view kUnansweredTail =
     "\n"
     "    GROUP BY\n"
     "        chat_message_join.chat_id\n"
@@ -92,11 +92,11 @@ constexpr std::string_view kPieceB2 =
     "    message.date ASC; -- Order by date ascending to get the correct sequence";
 // clang-format on
 
-static_assert(kPieceA1.size() == 415);
-static_assert(kPieceA2.size() == 20);
-static_assert(kPieceA3.size() == 28);
-static_assert(kPieceB1.size() == 351);
-static_assert(kPieceB2.size() == 1389);
+static_assert(kWindowSelect.size() == 415);
+static_assert(kWindowUpperBound.size() == 20);
+static_assert(kWindowOrder.size() == 28);
+static_assert(kUnansweredHead.size() == 351);
+static_assert(kUnansweredTail.size() == 1389);
 
 // The conversation test always looks back one year, whatever window the caller keeps.
 constexpr std::int64_t kConversationWindowDays = 365;
@@ -201,9 +201,9 @@ QCoro::Task<QList<Message>> onPool(const std::shared_ptr<MessagesExtractor>& ext
 
 } // namespace
 
-MessagesExtractor::MessagesExtractor(QString dbPath)
+MessagesExtractor::MessagesExtractor(QString dbPath, std::int64_t memoryMapSize)
     : m_logger(QStringLiteral("com.kelvo.zulkit"), QStringLiteral("MessagesExtractor")),
-      m_db(std::move(dbPath)) {}
+      m_db(std::move(dbPath)), m_memoryMapSize(memoryMapSize) {}
 
 MessagesFetcher MessagesExtractor::fetcher(std::shared_ptr<MessagesExtractor> extractor) {
     return MessagesFetcher(
@@ -236,15 +236,19 @@ Date MessagesExtractor::date(std::int64_t nanoseconds) {
 
 QString MessagesExtractor::windowQuery(Date from, Date to) {
     std::string sql;
-    sql.reserve(kPieceA1.size() + kPieceA2.size() + kPieceA3.size() + 64);
-    sql.append(kPieceA1).append(sqlNumber(from)).append(kPieceA2).append(sqlNumber(to)).append(kPieceA3);
+    sql.reserve(kWindowSelect.size() + kWindowUpperBound.size() + kWindowOrder.size() + 64);
+    sql.append(kWindowSelect)
+        .append(sqlNumber(from))
+        .append(kWindowUpperBound)
+        .append(sqlNumber(to))
+        .append(kWindowOrder);
     return latin1(sql);
 }
 
 QString MessagesExtractor::readUnrepliedQuery(std::int64_t days) {
     std::string sql;
-    sql.reserve(kPieceB1.size() + kPieceB2.size() + 32);
-    sql.append(kPieceB1).append(sqlNumber(daysBeforeNow(days))).append(kPieceB2);
+    sql.reserve(kUnansweredHead.size() + kUnansweredTail.size() + 32);
+    sql.append(kUnansweredHead).append(sqlNumber(daysBeforeNow(days))).append(kUnansweredTail);
     return latin1(sql);
 }
 
@@ -281,7 +285,26 @@ std::optional<Message> MessagesExtractor::message(sqlite3_stmt* row) {
     return message;
 }
 
+void MessagesExtractor::prepareConnection() {
+    std::lock_guard lock(m_connectionMutex);
+    if (!m_openAttempted) {
+        // Marked first: a failed open is reported once, by this throw, and the
+        // memory map is never set on the failed handle.
+        m_openAttempted = true;
+        m_db.openDatabase();
+        m_opened = true;
+    }
+    if (!m_opened || m_memoryMapApplied || m_memoryMapSize <= 0)
+        return;
+    // Fails on a locked or unreadable file; the query then reports that, and the
+    // next fetch tries again. The rows read are the same either way.
+    const std::string pragma = "PRAGMA mmap_size=" + std::to_string(m_memoryMapSize);
+    m_memoryMapApplied =
+        sqlite3_exec(m_db.connection(), pragma.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 QList<Message> MessagesExtractor::run(const QString& sql) {
+    prepareConnection();
     return m_db.executeQuery(sql, &MessagesExtractor::message);
 }
 

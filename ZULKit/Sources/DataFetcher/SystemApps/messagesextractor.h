@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -24,8 +25,12 @@ struct sqlite3_stmt;
 class MessagesExtractor {
 public:
     static constexpr const char* defaultPath = "~/Library/Messages/chat.db";
+    // How much of the file SQLite reads through a memory map (PRAGMA mmap_size);
+    // 0 reads every page with read calls. See the README's performance section.
+    static constexpr std::int64_t defaultMemoryMapSize = 0x7fff0000;
 
-    explicit MessagesExtractor(QString dbPath = QString::fromLatin1(defaultPath));
+    explicit MessagesExtractor(QString dbPath = QString::fromLatin1(defaultPath),
+                               std::int64_t memoryMapSize = defaultMemoryMapSize);
 
     // The record whose fetches run this reader's queries on the thread pool.
     static MessagesFetcher fetcher(std::shared_ptr<MessagesExtractor> extractor);
@@ -54,9 +59,15 @@ public:
 
 private:
     QList<Message> run(const QString& sql);
+    void prepareConnection();
 
     Logger m_logger;
     GenericDBFetcher<Message> m_db;
+    std::int64_t m_memoryMapSize;
+    std::mutex m_connectionMutex;
+    bool m_openAttempted = false;
+    bool m_opened = false;
+    bool m_memoryMapApplied = false;
 };
 
 // True when at least one character of the text is not numeric in the Unicode sense.
