@@ -16,6 +16,10 @@ const QHash<QString, QString>& table() {
         {QStringLiteral("lock.shield"), QStringLiteral("lock-shield.svg")},
         {QStringLiteral("externaldrive.fill.badge.plus"),
          QStringLiteral("externaldrive-fill-badge-plus.svg")},
+        {QStringLiteral("message"), QStringLiteral("message.svg")},
+        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("exclamationmark-triangle.svg")},
+        {QStringLiteral("person.crop.circle.badge.exclamationmark"),
+         QStringLiteral("person-crop-circle-badge-exclamationmark.svg")},
     };
     return table;
 }
