@@ -1,0 +1,102 @@
+#include "qtdesktopshell.h"
+
+#include "desktopapplications.h"
+#include "icons.h"
+#include "quickappwindow.h"
+#include "systemtraystatusitem.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHash>
+#include <QIcon>
+#include <QImageReader>
+#include <QMenu>
+#include <QWindow>
+
+namespace {
+
+// Applications are known here by the links they handle.
+const QHash<QString, QString>& linkSchemes() {
+    static const QHash<QString, QString> schemes{
+        {QStringLiteral("com.apple.MobileSMS"), QStringLiteral("sms")}};
+    return schemes;
+}
+
+constexpr int iconPixels = 64;
+
+QImage imageFromFile(const QString& path) {
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > iconPixels || size.height() > iconPixels)
+        reader.setScaledSize(QSize(iconPixels, iconPixels));
+    return reader.read();
+}
+
+} // namespace
+
+const QUrl QtDesktopShell::contentViewURL(QStringLiteral("qrc:/VELK/Home/ContentView.qml"));
+
+QtDesktopShell::QtDesktopShell() : m_engine(std::make_unique<QQmlEngine>()) {
+    m_engine->addImportPath(QStringLiteral(":/"));
+}
+
+QtDesktopShell::~QtDesktopShell() = default;
+
+void QtDesktopShell::setApplicationMenu(QMenu* menu) {
+    m_applicationMenu = menu;
+    for (const auto& item : std::as_const(m_statusItems)) {
+        if (item)
+            item->setMenu(menu);
+    }
+}
+
+std::unique_ptr<StatusItem> QtDesktopShell::makeStatusItem() {
+    auto item = std::make_unique<SystemTrayStatusItem>();
+    item->setMenu(m_applicationMenu);
+    m_statusItems.append(item.get());
+    return item;
+}
+
+std::unique_ptr<Popover> QtDesktopShell::makePopover(QSize contentSize, AppModel* model) {
+    return std::make_unique<QuickPopover>(m_engine.get(), contentSize, model);
+}
+
+std::unique_ptr<AppWindow> QtDesktopShell::makeWindow(QRect contentRect, WindowStyle style) {
+    return std::make_unique<QuickAppWindow>(m_engine.get(), contentRect, style.resizable);
+}
+
+void QtDesktopShell::activateIgnoringOtherApps() {
+    // The desktop activates windows, not applications: the frontmost shown one.
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && window->type() != Qt::Popup) {
+            window->raise();
+            window->requestActivate();
+            return;
+        }
+    }
+}
+
+std::optional<QString> QtDesktopShell::urlForApplication(const QString& bundleIdentifier) {
+    const auto scheme = linkSchemes().constFind(bundleIdentifier);
+    if (scheme == linkSchemes().constEnd())
+        return std::nullopt;
+    return DesktopApplications::defaultHandler(*scheme);
+}
+
+QImage QtDesktopShell::iconForFile(const QString& path) {
+    if (!path.endsWith(QStringLiteral(".desktop")))
+        return imageFromFile(path);
+    const QString icon = DesktopApplications::desktopEntryValue(path, QStringLiteral("Icon"));
+    if (icon.isEmpty())
+        return {};
+    if (QFileInfo(icon).isAbsolute())
+        return imageFromFile(icon);
+    return QIcon::fromTheme(icon).pixmap(iconPixels, iconPixels).toImage();
+}
+
+QImage QtDesktopShell::systemSymbolImage(const QString& symbolName, const QString& accessibilityDescription) {
+    QImage image = imageFromFile(
+        Icons::source(symbolName).toString().replace(QStringLiteral("qrc:"), QStringLiteral(":")));
+    image.setText(QStringLiteral("Description"), accessibilityDescription);
+    return image;
+}

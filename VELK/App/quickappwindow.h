@@ -1,0 +1,61 @@
+#pragma once
+
+#include "appwindow.h"
+
+#include <QQuickView>
+
+#include <memory>
+
+class QQmlEngine;
+
+// A Qt Quick window whose close button, unless it releases the window, only hides
+// it: the content stays as it was for the next showing.
+class ContentWindow : public QQuickView {
+    Q_OBJECT
+public:
+    ContentWindow(QQmlEngine* engine, QWindow* parent = nullptr);
+
+    void setReleasedWhenClosed(bool released) { m_releasedWhenClosed = released; }
+    [[nodiscard]] bool isReleasedWhenClosed() const { return m_releasedWhenClosed; }
+
+    // Loads ContentView on the model as the window's content; false when it failed to load.
+    bool loadContentView(AppModel* model);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool m_releasedWhenClosed = true;
+};
+
+// The main window.
+class QuickAppWindow final : public AppWindow {
+    Q_OBJECT
+public:
+    QuickAppWindow(QQmlEngine* engine, QRect contentRect, bool resizable);
+    ~QuickAppWindow() override;
+
+    void setTitle(const QString& title) override;
+    void center() override;
+    void setReleasedWhenClosed(bool released) override;
+    void setContentView(AppModel* model) override;
+    void makeKeyAndOrderFront() override;
+
+    [[nodiscard]] ContentWindow* view() const { return m_view.get(); }
+
+private:
+    std::unique_ptr<ContentWindow> m_view;
+};
+
+// The popover: a popup window of its own size, made with its content.
+class QuickPopover final : public Popover {
+    Q_OBJECT
+public:
+    QuickPopover(QQmlEngine* engine, QSize contentSize, AppModel* model);
+    ~QuickPopover() override;
+
+    [[nodiscard]] ContentWindow* view() const { return m_view.get(); }
+
+private:
+    std::unique_ptr<ContentWindow> m_view;
+};

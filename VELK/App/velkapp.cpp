@@ -1,0 +1,132 @@
+#include "velkapp.h"
+
+#include "appdelegate.h"
+#include "checkforupdatesview.h"
+#include "defaults.h"
+#include "desktopshell.h"
+#include "standardupdatercontroller.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWindow>
+
+StandardUpdaterController* updaterController = nullptr;
+
+namespace {
+
+QString localized(const char* text) {
+    return QCoreApplication::translate("VELKApp", text);
+}
+
+// Qt delivers an action's shortcut only while a widget window is active. The main
+// window is a Qt Quick window, so key presses that reach any window of the
+// application unclaimed are matched against the menu's shortcuts here.
+class MenuShortcuts final : public QObject {
+public:
+    MenuShortcuts(QMenu* menu, QObject* parent) : QObject(parent), m_menu(menu) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !watched->isWindowType())
+            return false;
+        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+        for (QAction* action : m_menu->actions()) {
+            if (!action->shortcut().isEmpty() && action->shortcut() == pressed && action->isEnabled()) {
+                action->trigger();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QMenu* m_menu;
+};
+
+} // namespace
+
+VELKApp::Environment VELKApp::Environment::live() {
+    Environment environment;
+    environment.showAlert = [](const QString& message, const QString& informativeText,
+                               const QString& button) {
+        QMessageBox alert(QMessageBox::Information, message, message, QMessageBox::NoButton);
+        alert.setInformativeText(informativeText);
+        alert.addButton(button, QMessageBox::AcceptRole);
+        alert.exec();
+    };
+    environment.terminate = [] { QCoreApplication::quit(); };
+    environment.showAboutPanel = [] {
+        QMessageBox::about(nullptr, localized("About VELK"), VELKApp::aboutText());
+    };
+    return environment;
+}
+
+VELKApp::VELKApp(std::unique_ptr<DesktopShell> shell, Environment environment, QObject* parent)
+    : QObject(parent), m_environment(std::move(environment)) {
+    DesktopShell* desktop = shell.get();
+
+    // The delegate, and the notices of the application's launch and termination.
+    m_appDelegate = new AppDelegate(std::move(shell), this);
+    QTimer::singleShot(0, m_appDelegate, &AppDelegate::applicationDidFinishLaunching);
+    connect(qApp, &QCoreApplication::aboutToQuit, m_appDelegate, &AppDelegate::applicationWillTerminate);
+
+    delete updaterController;
+    updaterController = new StandardUpdaterController(true, {}, this);
+
+    buildAppInfoCommands();
+    desktop->setApplicationMenu(m_applicationMenu.get());
+}
+
+VELKApp::~VELKApp() {
+    if (updaterController && updaterController->parent() == this)
+        updaterController = nullptr;
+}
+
+void VELKApp::buildAppInfoCommands() {
+    m_applicationMenu = std::make_unique<QMenu>();
+
+    QAction* about = m_applicationMenu->addAction(localized("About VELK"));
+    connect(about, &QAction::triggered, this, &VELKApp::showAboutPanel);
+
+    Updater* updater = updaterController->updater();
+    m_applicationMenu->addAction(
+        new CheckForUpdatesView(new CheckForUpdatesViewModel(updater), updater, m_applicationMenu.get()));
+
+    m_applicationMenu->addSeparator();
+
+    QAction* reset = m_applicationMenu->addAction(localized("Reset UserDefaults"));
+    reset->setShortcut(resetShortcut());
+    reset->setShortcutContext(Qt::ApplicationShortcut);
+    connect(reset, &QAction::triggered, this, &VELKApp::resetUserDefaults);
+
+    m_shortcuts = std::make_unique<MenuShortcuts>(m_applicationMenu.get(), nullptr);
+    qApp->installEventFilter(m_shortcuts.get());
+}
+
+QKeySequence VELKApp::resetShortcut() {
+    return QKeySequence(Qt::CTRL | Qt::ALT | Qt::META | Qt::Key_R);
+}
+
+QString VELKApp::aboutText() {
+    return localized("VELK\nVersion %1").arg(QCoreApplication::applicationVersion());
+}
+
+void VELKApp::showAboutPanel() {
+    m_environment.showAboutPanel();
+}
+
+void VELKApp::resetUserDefaults() {
+    Defaults::removeAll();
+    m_environment.showAlert(
+        localized("UserDefaults Reset"),
+        localized("All UserDefaults have been reset to their initial values. The app will "
+                  "now quit."),
+        localized("OK"));
+    // The alert runs the event loop while it is up, and work finishing then (a
+    // fetch storing its groups, say) may have written settings again.
+    Defaults::removeAll();
+    m_environment.terminate();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QKeySequence>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class AppDelegate;
+class DesktopShell;
+class QAction;
+class QMenu;
+class StandardUpdaterController;
+
+// The updater controller of the process, set once when VELKApp is made.
+extern StandardUpdaterController* updaterController;
+
+// The application object: installs the application delegate, starts the updater
+// and provides the application menu ("About VELK", "Check for Updates…", a
+// separator, "Reset UserDefaults").
+class VELKApp : public QObject {
+    Q_OBJECT
+public:
+    // How the application talks to the user and ends; tests replace both.
+    struct Environment {
+        // A modal informational alert; returns once the user has dismissed it.
+        std::function<void(const QString& message, const QString& informativeText, const QString& button)>
+            showAlert;
+        // The normal way out, through the application's termination notices.
+        std::function<void()> terminate;
+        // The standard About panel.
+        std::function<void()> showAboutPanel;
+
+        static Environment live();
+    };
+
+    // The delegate gets `shell` as its desktop (QtDesktopShell in the application).
+    VELKApp(std::unique_ptr<DesktopShell> shell, Environment environment, QObject* parent = nullptr);
+    ~VELKApp() override;
+
+    [[nodiscard]] AppDelegate* appDelegate() const { return m_appDelegate; }
+    // The application menu, with the application-information commands.
+    [[nodiscard]] QMenu* applicationMenu() const { return m_applicationMenu.get(); }
+
+    void showAboutPanel();
+    // Clears every setting, tells the user and quits.
+    void resetUserDefaults();
+
+    // The text of the About panel.
+    [[nodiscard]] static QString aboutText();
+    // The key combination of "Reset UserDefaults": Command-Option-Control-R as this
+    // desktop's keys name it (Control, Alt and Meta).
+    [[nodiscard]] static QKeySequence resetShortcut();
+
+private:
+    void buildAppInfoCommands();
+
+    Environment m_environment;
+    AppDelegate* m_appDelegate = nullptr;
+    std::unique_ptr<QMenu> m_applicationMenu;
+    std::unique_ptr<QObject> m_shortcuts;
+};

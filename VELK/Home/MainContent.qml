@@ -1,0 +1,124 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Shapes as Shapes
+import Qt5Compat.GraphicalEffects
+import ZULKit.UI
+import VELK.Home
+
+// ContentView's main content: a soft gradient under a card that holds the tab
+// switch and the chosen tab.
+Item {
+    id: root
+
+    required property ContentViewState contentState
+
+    Shapes.Shape {
+        objectName: "background"
+        anchors.fill: parent
+
+        Shapes.ShapePath {
+            strokeColor: "transparent"
+            fillGradient: Shapes.LinearGradient {
+                x1: 0
+                y1: 0
+                x2: root.width
+                y2: root.height
+                GradientStop {
+                    position: 0
+                    color: root.contentState.gradientStart
+                }
+                GradientStop {
+                    position: 1
+                    color: root.contentState.gradientEnd
+                }
+            }
+            startX: 0
+            startY: 0
+            PathLine {
+                x: root.width
+                y: 0
+            }
+            PathLine {
+                x: root.width
+                y: root.height
+            }
+            PathLine {
+                x: 0
+                y: root.height
+            }
+            PathLine {
+                x: 0
+                y: 0
+            }
+        }
+    }
+
+    // The card's outline, and its shadow: black at a tenth, 10 points soft, 5 points down.
+    Rectangle {
+        id: cardShape
+        anchors.fill: card
+        radius: 20
+        color: "black"
+        visible: false
+    }
+    DropShadow {
+        anchors.fill: card
+        source: cardShape
+        color: "#1a000000"
+        radius: 10
+        verticalOffset: 5
+        horizontalOffset: 0
+        transparentBorder: true
+    }
+
+    Rectangle {
+        id: card
+        objectName: "card"
+        anchors.fill: parent
+        radius: 20
+        color: Theme.ultraThinMaterial
+        layer.enabled: true
+        layer.effect: RoundedClip {
+            cornerRadius: 20
+        }
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+
+            Rectangle {
+                objectName: "pickerBar"
+                Layout.fillWidth: true
+                Layout.preferredHeight: picker.implicitHeight + 2 * Theme.padding
+                color: Theme.ultraThinMaterial
+
+                SegmentedPicker {
+                    id: picker
+                    objectName: "viewPicker"
+                    anchors.fill: parent
+                    anchors.margins: Theme.padding
+                    contentState: root.contentState
+                }
+            }
+
+            Rectangle {
+                objectName: "selectedContent"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                color: Theme.ultraThinMaterial
+
+                // Stand-ins until the hive and the list are wired in.
+                Item {
+                    objectName: "hiveView"
+                    anchors.fill: parent
+                    visible: root.contentState.showsHive
+                }
+                Item {
+                    objectName: "messagesView"
+                    anchors.fill: parent
+                    visible: root.contentState.showsMessages
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,6 @@
+import VELK.Home
+
+// The card asking for Full Disk Access.
+PermissionCard {
+    permission: PermissionRequest.FullDiskAccess
+}

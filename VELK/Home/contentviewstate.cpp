@@ -1,0 +1,146 @@
+#include "contentviewstate.h"
+
+#include "appmodel.h"
+#include "console.h"
+#include "hiveviewmodel.h"
+#include "messagesviewmodel.h"
+#include "tasks.h"
+#include "theme.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+ContentViewState::ContentViewState(QObject* parent)
+    : QObject(parent), m_hiveViewModel(std::make_unique<HiveViewModel>()),
+      m_messagesViewModel(std::make_unique<MessagesViewModel>()),
+      m_daysToFetch(m_messagesViewModel->daysToFetch()) {
+    connect(m_messagesViewModel.get(), &MessagesViewModel::daysToFetchChanged, this,
+            &ContentViewState::daysToFetchChanged);
+}
+
+ContentViewState::~ContentViewState() = default;
+
+QObject* ContentViewState::model() const {
+    return m_appModel.data();
+}
+
+void ContentViewState::setModel(QObject* model) {
+    for (const auto& subscription : std::as_const(m_modelSubscriptions))
+        disconnect(subscription);
+    m_modelSubscriptions.clear();
+    m_appModel = qobject_cast<AppModel*>(model);
+    if (m_appModel) {
+        m_modelSubscriptions.append(
+            connect(m_appModel, &AppModel::fullDiskAccessChanged, this, &ContentViewState::update));
+        m_modelSubscriptions.append(
+            connect(m_appModel, &AppModel::contactsAccessChanged, this, &ContentViewState::update));
+    }
+    Q_EMIT modelChanged();
+    update();
+}
+
+void ContentViewState::setWindowVisibility(int visibility) {
+    m_windowVisibility = visibility;
+    Q_EMIT windowVisibilityChanged();
+    update();
+}
+
+bool ContentViewState::hasRequiredPermissions() const {
+    return m_appModel && m_appModel->fullDiskAccess() == FullDiskAccessStatus::authorized &&
+           m_appModel->contactsAccess() == Contacts::AuthorizationStatus::authorized;
+}
+
+QString ContentViewState::title(ViewType view) {
+    switch (view) {
+    case ViewType::hive:
+        return QCoreApplication::translate("ContentView", "Hive");
+    case ViewType::messages:
+        return QCoreApplication::translate("ContentView", "Messages");
+    }
+    return {};
+}
+
+QColor ContentViewState::gradientStart() {
+    QColor color = Theme::blue();
+    color.setAlphaF(0.1f);
+    return color;
+}
+
+QColor ContentViewState::gradientEnd() {
+    // The system's purple.
+    return QColor::fromRgbF(0xaf / 255.0f, 0x52 / 255.0f, 0xde / 255.0f, 0.1f);
+}
+
+void ContentViewState::selectView(ViewType view) {
+    if (view == m_selectedView)
+        return;
+    m_selectedView = view;
+    Q_EMIT selectedViewChanged();
+    printLine(QStringLiteral("Selected view changed to: ") + title(view));
+}
+
+void ContentViewState::update() {
+    Q_EMIT permissionsChanged();
+    const bool permitted = hasRequiredPermissions();
+    if (!permitted) {
+        // The permission screens carry none of the main content's behaviours.
+        disconnect(m_focusSubscription);
+        m_mainContentShown = false;
+        return;
+    }
+    const bool shown = m_windowVisibility != QWindow::Hidden;
+    const bool appears = shown && !m_mainContentShown;
+    m_mainContentShown = shown;
+    if (appears)
+        handleAppear();
+}
+
+void ContentViewState::handleAppear() {
+    if (!m_focusSubscription) {
+        m_focusWindow = QGuiApplication::focusWindow();
+        m_focusSubscription = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
+                                      &ContentViewState::focusWindowChanged);
+    }
+    m_messagesViewModel->requestContactsAccess();
+    m_messagesViewModel->loadMessageGroups();
+}
+
+void ContentViewState::focusWindowChanged(QWindow* window) {
+    if (window == m_focusWindow)
+        return;
+    // The keyboard moving from one window to another is one window resigning and
+    // another becoming key, in that order.
+    const bool hadKeyWindow = m_focusWindow != nullptr;
+    m_focusWindow = window;
+    if (hadKeyWindow)
+        windowDidResignKey();
+    if (window)
+        windowDidBecomeKey();
+}
+
+void ContentViewState::windowDidBecomeKey() {
+    refreshIfAuthorized();
+    m_mixpanel().track(QStringLiteral("Window Focused"), std::nullopt);
+}
+
+void ContentViewState::windowDidResignKey() {
+    refreshIfAuthorized();
+    const MixpanelClient mixpanel = m_mixpanel();
+    mixpanel.time(QStringLiteral("Window Focused"));
+    mixpanel.track(QStringLiteral("Window Unfocused"), std::nullopt);
+}
+
+void ContentViewState::refreshIfAuthorized() {
+    if (!m_appModel || m_appModel->fullDiskAccess() != FullDiskAccessStatus::authorized)
+        return;
+    MessageGroupsFetcher* fetcher = m_messageGroupsFetcher();
+    startTask(fetcher, [fetcher] { return fetcher->fetchMessageGroups(); });
+}
+
+void ContentViewState::daysToFetchChanged() {
+    const std::int64_t days = m_messagesViewModel->daysToFetch();
+    if (days == m_daysToFetch)
+        return;
+    m_daysToFetch = days;
+    refreshIfAuthorized();
+}

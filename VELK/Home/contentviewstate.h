@@ -1,0 +1,113 @@
+#pragma once
+
+#include "dependencies.h"
+#include "messagegroupsfetcher.h"
+#include "mixpanelclient.h"
+
+#include <QColor>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWindow>
+#include <QtQml/qqmlregistration.h>
+
+#include <cstdint>
+#include <memory>
+
+class AppModel;
+class HiveViewModel;
+class MessagesViewModel;
+
+// ContentView's own state and behaviour: the gate on the two grants, the selected
+// tab, the tabs' own view models, and what happens when the main content is shown,
+// when a window of the application gains or loses the keyboard, and when the
+// list's number of days changes.
+class ContentViewState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+
+    // The shared AppModel.
+    Q_PROPERTY(QObject* model READ model WRITE setModel NOTIFY modelChanged REQUIRED)
+    // Whether the window hosting the view is on screen (Window.visibility).
+    Q_PROPERTY(
+        int windowVisibility READ windowVisibility WRITE setWindowVisibility NOTIFY windowVisibilityChanged)
+
+    Q_PROPERTY(bool hasRequiredPermissions READ hasRequiredPermissions NOTIFY permissionsChanged)
+    Q_PROPERTY(bool showsPermissions READ showsPermissions NOTIFY permissionsChanged)
+
+    Q_PROPERTY(ViewType selectedView READ selectedView NOTIFY selectedViewChanged)
+    Q_PROPERTY(bool showsHive READ showsHive NOTIFY selectedViewChanged)
+    Q_PROPERTY(bool showsMessages READ showsMessages NOTIFY selectedViewChanged)
+    Q_PROPERTY(QString hiveTitle READ hiveTitle CONSTANT)
+    Q_PROPERTY(QString messagesTitle READ messagesTitle CONSTANT)
+
+    // The background's gradient, top leading to bottom trailing.
+    Q_PROPERTY(QColor gradientStart READ gradientStart CONSTANT)
+    Q_PROPERTY(QColor gradientEnd READ gradientEnd CONSTANT)
+
+public:
+    enum class ViewType { hive, messages };
+    Q_ENUM(ViewType)
+
+    explicit ContentViewState(QObject* parent = nullptr);
+    ~ContentViewState() override;
+
+    [[nodiscard]] QObject* model() const;
+    void setModel(QObject* model);
+    [[nodiscard]] int windowVisibility() const { return m_windowVisibility; }
+    void setWindowVisibility(int visibility);
+
+    // Full Disk Access and Contacts both authorized.
+    [[nodiscard]] bool hasRequiredPermissions() const;
+    [[nodiscard]] bool showsPermissions() const { return !hasRequiredPermissions(); }
+
+    [[nodiscard]] ViewType selectedView() const { return m_selectedView; }
+    [[nodiscard]] bool showsHive() const { return m_selectedView == ViewType::hive; }
+    [[nodiscard]] bool showsMessages() const { return m_selectedView == ViewType::messages; }
+    [[nodiscard]] static QString title(ViewType view);
+    [[nodiscard]] static QString hiveTitle() { return title(ViewType::hive); }
+    [[nodiscard]] static QString messagesTitle() { return title(ViewType::messages); }
+    [[nodiscard]] static QColor gradientStart();
+    [[nodiscard]] static QColor gradientEnd();
+
+    [[nodiscard]] MessagesViewModel* messagesViewModel() const { return m_messagesViewModel.get(); }
+    [[nodiscard]] HiveViewModel* hiveViewModel() const { return m_hiveViewModel.get(); }
+
+    // The segmented picker chose a tab; choosing the shown one changes nothing.
+    void selectView(ViewType view);
+    Q_INVOKABLE void selectHive() { selectView(ViewType::hive); }
+    Q_INVOKABLE void selectMessages() { selectView(ViewType::messages); }
+
+    // A window of the application gained or lost the keyboard.
+    void windowDidBecomeKey();
+    void windowDidResignKey();
+    // Fetches again when Full Disk Access is authorized.
+    void refreshIfAuthorized();
+
+Q_SIGNALS:
+    void modelChanged();
+    void windowVisibilityChanged();
+    void permissionsChanged();
+    void selectedViewChanged();
+
+private:
+    void update();
+    void handleAppear();
+    void focusWindowChanged(QWindow* window);
+    void daysToFetchChanged();
+
+    QPointer<AppModel> m_appModel;
+    int m_windowVisibility = QWindow::Hidden;
+    ViewType m_selectedView = ViewType::messages;
+    std::unique_ptr<HiveViewModel> m_hiveViewModel;
+    std::unique_ptr<MessagesViewModel> m_messagesViewModel;
+    std::int64_t m_daysToFetch = 0;
+    bool m_mainContentShown = false;
+    QMetaObject::Connection m_focusSubscription;
+    // Only compared, never followed: the window may be gone by the next change.
+    const QWindow* m_focusWindow = nullptr;
+    QList<QMetaObject::Connection> m_modelSubscriptions;
+    Dependency<MessageGroupsFetcherDependency> m_messageGroupsFetcher;
+    Dependency<MixpanelKey> m_mixpanel;
+};

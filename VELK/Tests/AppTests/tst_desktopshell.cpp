@@ -1,0 +1,163 @@
+#include "appfixture.h"
+#include "appmodel.h"
+#include "qtdesktopshell.h"
+#include "quickappwindow.h"
+#include "statusitemimage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQuickItem>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(ZULKit_UIPlugin)
+Q_IMPORT_QML_PLUGIN(VELK_HomePlugin)
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& contents) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(contents);
+}
+
+// XDG folders inside the test's home for the lifetime of the object.
+struct ScopedDesktop {
+    TestSupport::ScopedHome home;
+    ScopedDesktop() {
+        qputenv("XDG_CONFIG_HOME", home.filePath(".config").toLocal8Bit());
+        qputenv("XDG_DATA_HOME", home.filePath(".local/share").toLocal8Bit());
+        qputenv("XDG_CONFIG_DIRS", home.filePath("etc/xdg").toLocal8Bit());
+        qputenv("XDG_DATA_DIRS", home.filePath("usr/share").toLocal8Bit());
+    }
+    ~ScopedDesktop() {
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"})
+            qunsetenv(name);
+    }
+};
+
+} // namespace
+
+class DesktopShellTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void composedImageDrawsTheTitleBeside() {
+        QImage icon(24, 24, QImage::Format_ARGB32_Premultiplied);
+        icon.fill(Qt::black);
+        const QImage bare = StatusItemImage::composed(icon, QString(), 42);
+        QCOMPARE(bare.size(), QSize(42, 24));
+        const QImage counted = StatusItemImage::composed(icon, QStringLiteral("7"), 42);
+        QCOMPARE(counted.size(), QSize(42, 24));
+        const auto inkRightOfIcon = [](const QImage& image) {
+            for (int x = 24; x < image.width(); ++x)
+                for (int y = 0; y < image.height(); ++y)
+                    if (qAlpha(image.pixel(x, y)) > 0)
+                        return true;
+            return false;
+        };
+        QVERIFY(!inkRightOfIcon(bare));
+        QVERIFY(inkRightOfIcon(counted));
+        QCOMPARE(counted.pixel(12, 12), icon.pixel(12, 12));
+    }
+
+    void findsTheMessagingApplication_data() {
+        QTest::addColumn<QByteArray>("mimeApps");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("registered") << QByteArray(
+                                           "[Default Applications]\nx-scheme-handler/sms=chat.desktop;\n")
+                                    << true;
+        QTest::newRow("first one missing: the next")
+            << QByteArray("[Default Applications]\nx-scheme-handler/sms=gone.desktop;chat.desktop\n") << true;
+        QTest::newRow("another scheme only")
+            << QByteArray("[Default Applications]\nx-scheme-handler/mailto=chat.desktop\n") << false;
+        QTest::newRow("in another group")
+            << QByteArray("[Added Associations]\nx-scheme-handler/sms=chat.desktop\n") << false;
+        QTest::newRow("a path is no desktop id")
+            << QByteArray("[Default Applications]\nx-scheme-handler/sms=../applications/chat.desktop\n")
+            << false;
+        QTest::newRow("nothing registered") << QByteArray() << false;
+    }
+    void findsTheMessagingApplication() {
+        QFETCH(QByteArray, mimeApps);
+        QFETCH(bool, found);
+        ScopedDesktop desktop;
+        const QString iconPath = desktop.home.filePath("icons/chat.png");
+        QDir().mkpath(QFileInfo(iconPath).path());
+        QImage picture(32, 32, QImage::Format_ARGB32);
+        picture.fill(Qt::green);
+        QVERIFY(picture.save(iconPath));
+        const QString desktopFile = desktop.home.filePath("usr/share/applications/chat.desktop");
+        writeFile(desktopFile,
+                  "[Desktop Entry]\nType=Application\nName=Chat\nIcon=" + iconPath.toUtf8() + "\n");
+        writeFile(desktop.home.filePath(".config/mimeapps.list"), mimeApps);
+
+        QtDesktopShell shell;
+        const auto location = shell.urlForApplication(QStringLiteral("com.apple.MobileSMS"));
+        QCOMPARE(location.has_value(), found);
+        QVERIFY(!shell.urlForApplication(QStringLiteral("com.example.Unknown")));
+        if (!found)
+            return;
+        QCOMPARE(*location, desktopFile);
+        const QImage icon = shell.iconForFile(*location);
+        QCOMPARE(icon.size(), QSize(32, 32));
+        QCOMPARE(icon.pixelColor(5, 5), QColor(Qt::green));
+    }
+
+    void theMessageSymbolIsDrawn() {
+        QtDesktopShell shell;
+        const QImage symbol = shell.systemSymbolImage(QStringLiteral("message"), QStringLiteral("VELK"));
+        QVERIFY(!symbol.isNull());
+        QVERIFY(symbol.width() >= 24);
+    }
+
+    void closingTheWindowKeepsItAndItsContent() {
+        AppFixture f;
+        ConsoleCapture console;
+        auto model = AppFixture::settledModel(console, FullDiskAccessStatus::denied,
+                                              Contacts::AuthorizationStatus::authorized);
+        QtDesktopShell shell;
+        auto window = shell.makeWindow(QRect(100, 100, 600, 800), DesktopShell::WindowStyle{});
+        window->setTitle(QStringLiteral("VELK"));
+        window->setReleasedWhenClosed(false);
+        window->setContentView(model.get());
+        window->makeKeyAndOrderFront();
+        ContentWindow* view = static_cast<QuickAppWindow*>(window.get())->view();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QCOMPARE(view->title(), QStringLiteral("VELK"));
+        QCOMPARE(view->size(), QSize(600, 800));
+        QCOMPARE(view->minimumSize(), view->maximumSize());
+        QVERIFY(!(view->flags() & Qt::WindowMaximizeButtonHint));
+        QQuickItem* content = view->rootObject();
+        QVERIFY(content);
+
+        // The close is turned into hiding: the window is not destroyed.
+        view->close();
+        QVERIFY(!view->isVisible());
+        QVERIFY(view->handle());
+        QCOMPARE(view->rootObject(), content);
+
+        window->makeKeyAndOrderFront();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QCOMPARE(view->rootObject(), content);
+    }
+
+    void thePopoverHostsItsOwnContentAndStaysHidden() {
+        AppFixture f;
+        ConsoleCapture console;
+        auto model = AppFixture::settledModel(console, FullDiskAccessStatus::authorized,
+                                              Contacts::AuthorizationStatus::authorized);
+        QtDesktopShell shell;
+        auto popover = shell.makePopover(QSize(400, 600), model.get());
+        ContentWindow* view = static_cast<QuickPopover*>(popover.get())->view();
+        QVERIFY(view->rootObject());
+        QCOMPARE(view->size(), QSize(400, 600));
+        QVERIFY(!view->isVisible());
+        // Never shown, so it never fetches or tracks anything.
+        QCoreApplication::processEvents();
+        QVERIFY(console.lines().filter("· mixpanel").isEmpty());
+        QCOMPARE(f.reader->calls, 0);
+    }
+};
+
+VELK_GUI_TEST_MAIN(DesktopShellTest)
+#include "tst_desktopshell.moc"
