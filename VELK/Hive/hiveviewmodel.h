@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dependencies.h"
+#include "hivegrouplistmodel.h"
 #include "messagegroup.h"
 #include "messagegroupsfetcher.h"
 #include "messagesfetcher.h"
@@ -8,16 +9,24 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 // The hive grid's order of the groups: the first non-empty list is ordered by the
 // number of waiting messages, largest first, and that order is remembered by group
 // key; later lists keep remembered groups in that order and put new ones after them.
 class HiveViewModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application makes the hive's view model.")
+    // The groups in grid order, as rows for QML; it follows messageGroups().
+    Q_PROPERTY(HiveGroupListModel* messageGroups READ messageGroupsModel CONSTANT)
 public:
     explicit HiveViewModel(QObject* parent = nullptr);
 
     [[nodiscard]] const QList<MessageGroup>& messageGroups() const { return m_messageGroups; }
+    [[nodiscard]] HiveGroupListModel* messageGroupsModel() const { return m_messageGroupsModel; }
+    [[nodiscard]] MessageGroupsFetcher* messageGroupsFetcher() const { return m_messageGroupsFetcher; }
+    [[nodiscard]] const MessagesFetcher& messagesFetcher() const { return m_messagesFetcher; }
     [[nodiscard]] const QStringList& initialSortOrder() const { return m_initialSortOrder; }
 
     // Dismisses the group's messages and forgets its place.
@@ -36,6 +45,7 @@ private:
     [[nodiscard]] QList<MessageGroup> newGroups(const QList<MessageGroup>& groups) const;
 
     QList<MessageGroup> m_messageGroups;
+    HiveGroupListModel* m_messageGroupsModel;
     MessageGroupsFetcher* m_messageGroupsFetcher;
     MessagesFetcher m_messagesFetcher;
     QStringList m_initialSortOrder;

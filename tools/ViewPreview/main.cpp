@@ -1,10 +1,18 @@
-// Shows one of the kit's screens in a window of its own, with live services, for
-// looking at it while working on it; optionally saves a picture of the window.
+// Shows one of the screens in a window of its own, for looking at it while
+// working on it; optionally saves a picture of the window.
 //
 //     velk-preview fulldiskaccess [--size 520x600] [--grab shot.png [--after 3500]]
+//     velk-preview hive [--size 520x560] [--grab hive.png [--after 3500]]
+//
+// fulldiskaccess runs with the live services; hive with made-up ones: a dozen
+// senders in a temporary address book (some with photos) and a Messages reader
+// that answers with their waiting messages. Links are printed, not opened.
 
+#include "dependencies.h"
 #include "fulldiskaccessmodel.h"
+#include "hivefixtures.h"
 #include "theme.h"
+#include "workspace.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -14,47 +22,102 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(ZULKit_UIPlugin)
 Q_IMPORT_QML_PLUGIN(ZULKit_AssetsPlugin)
 Q_IMPORT_QML_PLUGIN(ZULKit_FullDiskAccessPlugin)
+Q_IMPORT_QML_PLUGIN(VELK_HivePlugin)
+
+namespace {
+
+// A dozen senders; every other one has a photo.
+QList<HiveFixtures::Person> hivePeople() {
+    static const char* const names[][2] = {{"Maya", "Okafor"},   {"Liam", "Chen"},   {"Sofia", "Rossi"},
+                                           {"Noah", "Berg"},     {"Ines", "Duarte"}, {"Theo", "Walsh"},
+                                           {"Ava", "Lindqvist"}, {"Omar", "Haddad"}, {"Nina", "Petrov"},
+                                           {"Jonas", "Meyer"},   {"Priya", "Nair"},  {"Leo", "Martin"}};
+    QList<HiveFixtures::Person> people;
+    int i = 0;
+    for (const auto& name : names) {
+        people.append({QString::fromLatin1(name[0]), QString::fromLatin1(name[1]),
+                       QStringLiteral("+1555555%1").arg(100 + i, 4, 10, QLatin1Char('0')),
+                       i % 2 == 0 ? std::optional(HiveFixtures::portrait(i)) : std::nullopt});
+        ++i;
+    }
+    return people;
+}
+
+QList<Message> hiveMessages(const QList<HiveFixtures::Person>& people) {
+    static const int counts[] = {3, 1, 7, 2, 1, 4, 12, 1, 2, 5, 1, 3};
+    QList<Message> messages;
+    std::int64_t id = 1;
+    for (int i = 0; i < people.size(); ++i) {
+        for (int j = 0; j < counts[i % 12]; ++j, ++id)
+            messages.append(GroupingFixtures::message(id, people.at(i).phone, 700000000.0 + double(id) * 60));
+    }
+    return messages;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Shows one of the kit's screens."));
+    parser.setApplicationDescription(QStringLiteral("Shows one of the screens."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("screen"),
-                                 QStringLiteral("The screen to show: fulldiskaccess."));
-    parser.addOption({QStringLiteral("size"), QStringLiteral("Window size."), QStringLiteral("WxH"),
-                      QStringLiteral("520x600")});
+                                 QStringLiteral("The screen to show: fulldiskaccess, hive."));
+    parser.addOption({QStringLiteral("size"), QStringLiteral("Window size."), QStringLiteral("WxH")});
     parser.addOption({QStringLiteral("grab"), QStringLiteral("Save a picture of the window and quit."),
                       QStringLiteral("file")});
     parser.addOption({QStringLiteral("after"), QStringLiteral("Milliseconds to wait before the picture."),
                       QStringLiteral("ms"), QStringLiteral("3500")});
     parser.process(app);
 
-    if (parser.positionalArguments() != QStringList{QStringLiteral("fulldiskaccess")})
+    const QString screen = parser.positionalArguments().value(0);
+    if (parser.positionalArguments().size() != 1 ||
+        (screen != QStringLiteral("fulldiskaccess") && screen != QStringLiteral("hive")))
         parser.showHelp(1);
 
     const QStringList size = parser.value(QStringLiteral("size")).split(QLatin1Char('x'));
-    const QSize windowSize(size.value(0).toInt(), size.value(1).toInt());
+    QSize windowSize(size.value(0).toInt(), size.value(1).toInt());
 
-    FullDiskAccessModel model([](FullDiskAccessStatus status) {
-        std::printf("fullDiskAccess: %s\n", qPrintable(toQString(status)));
-        std::fflush(stdout);
-    });
+    // Made before the view, so they outlive it.
+    std::unique_ptr<FullDiskAccessModel> fullDiskAccess;
+    std::optional<Dependencies::Override<WorkspaceKey>> workspace;
+    std::unique_ptr<HiveFixtures::HiveWorld> hive;
 
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral(":/"));
     view.setColor(Theme::windowBackground());
     view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(&model)}});
-    view.setSource(QUrl(QStringLiteral("qrc:/ZULKit/FullDiskAccess/FullDiskAccessView.qml")));
+    if (screen == QStringLiteral("fulldiskaccess")) {
+        fullDiskAccess = std::make_unique<FullDiskAccessModel>([](FullDiskAccessStatus status) {
+            std::printf("fullDiskAccess: %s\n", qPrintable(toQString(status)));
+            std::fflush(stdout);
+        });
+        view.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(fullDiskAccess.get())}});
+        view.setSource(QUrl(QStringLiteral("qrc:/ZULKit/FullDiskAccess/FullDiskAccessView.qml")));
+        view.setTitle(QStringLiteral("Full Disk Access"));
+        if (windowSize.isEmpty())
+            windowSize = QSize(520, 600);
+    } else {
+        // The settings of the made-up world stay in its temporary home.
+        qunsetenv("XDG_CONFIG_HOME");
+        workspace.emplace(std::make_shared<RecordingWorkspace>());
+        const QList<HiveFixtures::Person> people = hivePeople();
+        hive = std::make_unique<HiveFixtures::HiveWorld>(people);
+        hive->answer(hiveMessages(people));
+        view.setInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(&hive->viewModel())}});
+        view.setSource(QUrl(QStringLiteral("qrc:/VELK/Hive/HiveView.qml")));
+        view.setTitle(QStringLiteral("Hive"));
+        if (windowSize.isEmpty())
+            windowSize = QSize(520, 560);
+    }
     if (view.status() != QQuickView::Ready)
         return 1;
-    view.resize(windowSize.isValid() ? windowSize : QSize(520, 600));
-    view.setTitle(QStringLiteral("Full Disk Access"));
+    view.resize(windowSize);
     view.show();
 
     if (parser.isSet(QStringLiteral("grab"))) {

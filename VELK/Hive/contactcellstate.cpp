@@ -1,0 +1,51 @@
+#include "contactcellstate.h"
+
+#include "contactcell.h"
+#include "theme.h"
+
+#include <QCoreApplication>
+
+void ContactCellState::setName(const QString& name) {
+    if (name == m_name)
+        return;
+    m_name = name;
+    Q_EMIT nameChanged();
+}
+
+void ContactCellState::setImage(const QVariant& image) {
+    m_image = image;
+    Q_EMIT imageChanged();
+}
+
+bool ContactCellState::showsPhoto() const {
+    return m_image.canConvert<QImage>() && !m_image.value<QImage>().isNull();
+}
+
+QImage ContactCellState::photo() const {
+    return showsPhoto() ? m_image.value<QImage>() : QImage();
+}
+
+QString ContactCellState::initials() const {
+    return ContactCell::initials(m_name);
+}
+
+void BadgeState::setValue(int value) {
+    if (value == m_value)
+        return;
+    m_value = value;
+    Q_EMIT valueChanged();
+}
+
+QString BadgeState::text(qint64 value) {
+    // A translation may move the number within the text; it cannot change its form.
+    QString format = QCoreApplication::translate("Badge", "%lld");
+    return format.replace(QStringLiteral("%lld"), QString::number(value));
+}
+
+QColor BadgeState::gradientTop() {
+    return Theme::red().lighter(115);
+}
+
+QColor BadgeState::gradientBottom() {
+    return Theme::red();
+}

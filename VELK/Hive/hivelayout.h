@@ -1,0 +1,51 @@
+#pragma once
+
+#include "hiveview.h"
+
+#include <QColor>
+#include <QFont>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+// The hive's sizes and the looks its components share, for QML.
+class HiveLayout : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+    Q_PROPERTY(double cellSize READ cellSize CONSTANT)
+    Q_PROPERTY(double cellRadius READ cellRadius CONSTANT)
+    Q_PROPERTY(double itemSpacing READ itemSpacing CONSTANT)
+    Q_PROPERTY(double rowSpacing READ rowSpacing CONSTANT)
+    Q_PROPERTY(double hitBoxSize READ hitBoxSize CONSTANT)
+    Q_PROPERTY(double dragMinimumDistance READ dragMinimumDistance CONSTANT)
+    Q_PROPERTY(double ringWidth READ ringWidth CONSTANT)
+    Q_PROPERTY(double shadowRadius READ shadowRadius CONSTANT)
+    Q_PROPERTY(QColor shadowColor READ shadowColor CONSTANT)
+    Q_PROPERTY(double initialsOpacity READ initialsOpacity CONSTANT)
+    Q_PROPERTY(QFont initialsFont READ initialsFont CONSTANT)
+
+public:
+    explicit HiveLayout(QObject* parent = nullptr) : QObject(parent) {}
+
+    [[nodiscard]] static double cellSize() { return HiveView::cellSize; }
+    [[nodiscard]] static double cellRadius() { return HiveView::cellSize / 2; }
+    [[nodiscard]] static double itemSpacing() { return HiveView::itemSpacing; }
+    [[nodiscard]] static double rowSpacing() { return HiveView::rowSpacing; }
+    [[nodiscard]] static double hitBoxSize() { return HiveView::hitBoxSize; }
+    // A press that moves less than this is a click, not a pan.
+    [[nodiscard]] static double dragMinimumDistance() { return 10; }
+    [[nodiscard]] static double ringWidth() { return 2; }
+    [[nodiscard]] static double shadowRadius() { return 3; }
+    // The usual shadow: black at a third.
+    [[nodiscard]] static QColor shadowColor() { return QColor::fromRgbF(0, 0, 0, 0.33f); }
+    // The initials circle lets a little of the material show through.
+    [[nodiscard]] static double initialsOpacity() { return 0.8; }
+    // The system font at 24, semibold.
+    [[nodiscard]] static QFont initialsFont() {
+        QFont font;
+        font.setPixelSize(24);
+        font.setWeight(QFont::DemiBold);
+        return font;
+    }
+};

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "hiveview.h"
+#include "hiveviewmodel.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QSizeF>
+#include <QString>
+#include <QUuid>
+#include <QVector2D>
+#include <QtQml/qqmlregistration.h>
+
+// HiveView's own state: the columns it lays out, the pan and zoom the gestures
+// leave, the fetch each showing starts, and the actions of a bubble.
+class HiveViewState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(HiveViewModel* viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
+    // Bound to the view's visibility: every showing fetches the groups once.
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
+    // Bound to the gesture handlers' activity; the end of each ends the gesture.
+    Q_PROPERTY(bool dragging READ dragging WRITE setDragging NOTIFY draggingChanged)
+    Q_PROPERTY(bool pinching READ pinching WRITE setPinching NOTIFY pinchingChanged)
+    // The size of the tab's area; the grid's area follows it.
+    Q_PROPERTY(QSizeF areaSize READ areaSize WRITE setAreaSize NOTIFY areaSizeChanged)
+
+    Q_PROPERTY(int columns READ columns NOTIFY columnsChanged)
+    Q_PROPERTY(QPointF contentOffset READ contentOffset NOTIFY contentOffsetChanged)
+    Q_PROPERTY(double currentScale READ currentScale NOTIFY currentScaleChanged)
+    Q_PROPERTY(double finalScale READ finalScale NOTIFY finalScaleChanged)
+    // The zoom drawn: the pinch in progress on top of the finished ones.
+    Q_PROPERTY(double gridScale READ gridScale NOTIFY gridScaleChanged)
+    Q_PROPERTY(QSizeF gridAreaSize READ gridAreaSize NOTIFY areaSizeChanged)
+
+    Q_PROPERTY(QString ghostTitle READ ghostTitle CONSTANT)
+
+public:
+    // The view starts with as many columns as the grid has now.
+    explicit HiveViewState(QObject* parent = nullptr);
+
+    [[nodiscard]] HiveViewModel* viewModel() const { return m_viewModel; }
+    void setViewModel(HiveViewModel* viewModel);
+    [[nodiscard]] bool shown() const { return m_shown; }
+    void setShown(bool shown);
+    [[nodiscard]] bool dragging() const { return m_dragging; }
+    void setDragging(bool dragging);
+    [[nodiscard]] bool pinching() const { return m_pinching; }
+    void setPinching(bool pinching);
+    [[nodiscard]] QSizeF areaSize() const { return m_areaSize; }
+    void setAreaSize(QSizeF size);
+
+    [[nodiscard]] const QList<GridItem>& gridItems() const { return m_gridItems; }
+    [[nodiscard]] int columns() const { return static_cast<int>(m_gridItems.size()); }
+    [[nodiscard]] QPointF contentOffset() const { return m_contentOffset; }
+    [[nodiscard]] QPointF offsetBuffer() const { return m_offsetBuffer; }
+    [[nodiscard]] double currentScale() const { return m_currentScale; }
+    [[nodiscard]] double finalScale() const { return m_finalScale; }
+    [[nodiscard]] double gridScale() const { return m_currentScale + m_finalScale; }
+    [[nodiscard]] double contentScale() const { return m_contentScale; }
+    [[nodiscard]] QSizeF gridAreaSize() const { return m_areaSize * m_contentScale; }
+
+    [[nodiscard]] static QString ghostTitle();
+
+    // Regrids for a list of `count` groups.
+    void updateGridItems(qsizetype count);
+
+    // The gestures: a drag's translation from where it started, a pinch's
+    // magnification since it started.
+    void dragChanged(QPointF translation);
+    void dragEnded();
+    void magnifyChanged(double magnification);
+    void magnifyEnded();
+
+    // What the handlers in QML report; they are passed on only while the gesture runs.
+    Q_INVOKABLE void dragUpdated(QVector2D translation);
+    Q_INVOKABLE void pinchUpdated(double activeScale);
+    // Ctrl + wheel zooms as a short pinch per notch (an eighth of a turn).
+    Q_INVOKABLE void wheelZoomed(QPoint angleDelta);
+
+    // Opens the group's conversation in the messaging application.
+    Q_INVOKABLE void openConversation(const QString& groupId);
+    // Dismisses every message of the group.
+    Q_INVOKABLE void ghost(const QString& groupId);
+
+Q_SIGNALS:
+    void viewModelChanged();
+    void shownChanged();
+    void draggingChanged();
+    void pinchingChanged();
+    void areaSizeChanged();
+    void columnsChanged();
+    void contentOffsetChanged();
+    void currentScaleChanged();
+    void finalScaleChanged();
+    void gridScaleChanged();
+
+private:
+    [[nodiscard]] const MessageGroup* group(const QString& groupId) const;
+    void messageGroupsChanged();
+    void fetchMessageGroups();
+    void setContentOffset(QPointF offset);
+    void setCurrentScale(double scale);
+    void setFinalScale(double scale);
+
+    QPointer<HiveViewModel> m_viewModel;
+    QMetaObject::Connection m_messageGroupsConnection;
+    // The groups last seen, by id: the grid regrids when the list changes.
+    QList<QUuid> m_groupIds;
+    QList<GridItem> m_gridItems;
+    bool m_shown = false;
+    bool m_dragging = false;
+    bool m_pinching = false;
+    QSizeF m_areaSize;
+    double m_currentScale = 0;
+    double m_finalScale = 1;
+    QPointF m_offsetBuffer;
+    QPointF m_contentOffset;
+    double m_contentScale = 1;
+};

@@ -1,0 +1,308 @@
+#include "console.h"
+#include "contactcell.h"
+#include "contactcellstate.h"
+#include "contactphoto.h"
+#include "hivefixtures.h"
+#include "hiveviewstate.h"
+#include "workspace.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+using namespace GroupingFixtures;
+using namespace HiveFixtures;
+
+namespace {
+
+const QString kAda = QStringLiteral("+15555550100");
+const QString kBob = QStringLiteral("+15555550111");
+const QString kCy = QStringLiteral("+15555550122");
+
+QList<Person> people() {
+    return {{"Ada", "Lovelace", kAda, portrait(1)}, {"Bob", "Stone", kBob, {}}, {"Cy", "", kCy, {}}};
+}
+
+const MessageGroup& groupOf(const HiveViewModel& model, const QString& sender) {
+    for (const MessageGroup& group : model.messageGroups())
+        if (group.sender == sender)
+            return group;
+    qFatal("no group for the sender");
+}
+
+QString idOf(const HiveViewModel& model, const QString& sender) {
+    return groupOf(model, sender).id.toString(QUuid::WithoutBraces);
+}
+
+} // namespace
+
+class HiveViewStateTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void dragsAddToWhereTheLastOneEnded() {
+        HiveViewState state;
+        state.dragChanged(QPointF(60, 0));
+        state.dragChanged(QPointF(100, 0));
+        QCOMPARE(state.contentOffset(), QPointF(100, 0));
+        state.dragEnded();
+        QCOMPARE(state.offsetBuffer(), QPointF(100, 0));
+
+        state.dragChanged(QPointF(30, -20));
+        QCOMPARE(state.contentOffset(), QPointF(130, -20));
+        state.dragEnded();
+        QCOMPARE(state.offsetBuffer(), QPointF(130, -20));
+    }
+
+    void handlerReportsCountOnlyWhileTheDragRuns() {
+        HiveViewState state;
+        // The handler's translation as it resets after a drag: not a drag.
+        state.dragUpdated(QVector2D(40, 40));
+        QCOMPARE(state.contentOffset(), QPointF());
+        state.setDragging(true);
+        state.dragUpdated(QVector2D(40, 40));
+        state.setDragging(false);
+        QCOMPARE(state.offsetBuffer(), QPointF(40, 40));
+        state.dragUpdated(QVector2D(0, 0));
+        QCOMPARE(state.contentOffset(), QPointF(40, 40));
+    }
+
+    void pinchesAreBoundedAndKept_data() {
+        QTest::addColumn<double>("magnification");
+        QTest::addColumn<double>("current");
+        QTest::addColumn<QString>("detected");
+        QTest::addColumn<QString>("final");
+        QTest::newRow("2.5: at most one more") << 2.5 << 1.0 << "2.5"
+                                               << "2.0";
+        QTest::newRow("0.2: at most half less") << 0.2 << -0.5 << "0.2"
+                                                << "0.5";
+        QTest::newRow("exactly half less") << 0.5 << -0.5 << "0.5"
+                                           << "0.5";
+        QTest::newRow("1.25") << 1.25 << 0.25 << "1.25"
+                              << "1.25";
+        QTest::newRow("none") << 1.0 << 0.0 << "1.0"
+                              << "1.0";
+    }
+    void pinchesAreBoundedAndKept() {
+        QFETCH(double, magnification);
+        QFETCH(double, current);
+        QFETCH(QString, detected);
+        QFETCH(QString, final);
+        HiveViewState state;
+        ConsoleCapture console;
+        state.magnifyChanged(magnification);
+        QCOMPARE(state.currentScale(), current);
+        QCOMPARE(state.gridScale(), 1 + current);
+        QCOMPARE(console.lines(), QStringList{"Magnify gesture detected: " + detected});
+
+        console.clear();
+        state.magnifyEnded();
+        QCOMPARE(state.currentScale(), 0.0);
+        QCOMPARE(state.finalScale(), 1 + current);
+        QCOMPARE(console.lines(), (QStringList{"Magnify gesture ended", "Final scale updated to: " + final,
+                                               "Current scale reset to 0"}));
+    }
+
+    void pinchesCanShrinkTheGridAwayAndTheEndOfAPinchEndsIt() {
+        HiveViewState state;
+        ConsoleCapture console;
+        state.pinchUpdated(0.1); // not pinching: ignored
+        QVERIFY(console.lines().isEmpty());
+        for (int i = 0; i < 3; ++i) {
+            state.setPinching(true);
+            state.pinchUpdated(0.1);
+            state.setPinching(false);
+        }
+        QCOMPARE(state.finalScale(), -0.5);
+        QCOMPARE(state.currentScale(), 0.0);
+        QCOMPARE(console.lines().size(), 12);
+        QCOMPARE(console.lines().at(2), QStringLiteral("Final scale updated to: 0.5"));
+    }
+
+    void ctrlWheelZoomsANotchAtATime() {
+        HiveViewState state;
+        ConsoleCapture console;
+        state.wheelZoomed(QPoint(0, 120));
+        QCOMPARE(state.finalScale(), 1.1);
+        state.wheelZoomed(QPoint(0, -240));
+        QCOMPARE(state.finalScale(), 0.9);
+        state.wheelZoomed(QPoint(120, 0)); // sideways: nothing
+        QCOMPARE(console.lines().size(), 8);
+        QCOMPARE(console.lines().at(0), QStringLiteral("Magnify gesture detected: 1.1"));
+    }
+
+    void regridsWhenTheListChangesAfterTheViewWasBuilt() {
+        HiveWorld world(people());
+        world.fetch({message(1, kAda, 10)});
+        HiveView::updateGridItems(12);
+        HiveViewState state;
+        state.setViewModel(&world.viewModel());
+        // The columns the view was given, not those of the current list.
+        QCOMPARE(state.columns(), 4);
+
+        QSignalSpy regrid(&state, &HiveViewState::columnsChanged);
+        world.fetch({message(1, kAda, 10), message(2, kBob, 11), message(3, kCy, 12)});
+        QCOMPARE(regrid.count(), 1);
+        QCOMPARE(state.columns(), 2);
+        QCOMPARE(HiveView::columns(), 2);
+
+        // Every fetch makes new groups: the same senders again still regrid.
+        world.fetch({message(1, kAda, 10), message(2, kBob, 11), message(3, kCy, 12)});
+        QCOMPARE(regrid.count(), 2);
+
+        // A failed fetch publishes an empty list: one column; another empty one is no change.
+        world.reader().fail = true;
+        TestSupport::await(world.fetcher().fetchMessageGroups());
+        QCOMPARE(state.columns(), 1);
+        TestSupport::await(world.fetcher().fetchMessageGroups());
+        QCOMPARE(regrid.count(), 3);
+    }
+
+    void everyShowingFetchesOnce() {
+        HiveWorld world(people());
+        world.answer({message(1, kAda, 10)});
+        HiveViewState state;
+        state.setViewModel(&world.viewModel());
+        QCOMPARE(world.reader().calls, 0);
+        state.setShown(true);
+        QTRY_COMPARE_WITH_TIMEOUT(world.viewModel().messageGroups().size(), 1, 10000);
+        QCOMPARE(world.reader().calls, 1);
+        state.setShown(false);
+        state.setShown(true);
+        QTRY_COMPARE_WITH_TIMEOUT(world.reader().calls, 2, 10000);
+    }
+
+    void openingAndGhostingActOnTheGroupOfTheBubble() {
+        auto workspace = std::make_shared<RecordingWorkspace>();
+        Dependencies::Override<WorkspaceKey> useWorkspace(workspace);
+        HiveWorld world(people());
+        world.fetch({message(1, kAda, 10), message(2, kBob, 11), message(3, kBob, 12)});
+        HiveViewState state;
+        state.setViewModel(&world.viewModel());
+
+        ConsoleCapture console;
+        state.openConversation(idOf(world.viewModel(), kBob));
+        QCOMPARE(workspace->openedLinks(), QStringList{"sms://+15555550111?"});
+        QCOMPARE(console.lines(), (QStringList{kBob, "sms://+15555550111?"}));
+        // A bubble of a list that is gone opens nothing.
+        state.openConversation(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        QCOMPARE(workspace->openedLinks().size(), 1);
+
+        const int calls = world.reader().calls;
+        state.ghost(idOf(world.viewModel(), kBob));
+        QCOMPARE(world.fetcher().dismissedMessageIDs(), (QSet<std::int64_t>{2, 3}));
+        QCOMPARE(world.fetcher().dismissedGroups(), QSet<QString>{kBob});
+        QTRY_COMPARE_WITH_TIMEOUT(world.reader().calls, calls + 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(senders(world.viewModel().messageGroups()), QStringList{kAda}, 10000);
+        QCOMPARE(world.viewModel().initialSortOrder(), QStringList{kAda + "_1"});
+    }
+
+    void theListModelFollowsTheViewModel() {
+        HiveWorld world(people());
+        QAbstractItemModelTester tester(world.viewModel().messageGroupsModel(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        world.fetch({message(1, kBob, 10), message(2, kAda, 11), message(3, kAda, 12)});
+        HiveGroupListModel* model = world.viewModel().messageGroupsModel();
+        QCOMPARE(model->rowCount(), 2);
+        QCOMPARE(model->count(), 2);
+        const QModelIndex first = model->index(0);
+        // Grid order: most messages first.
+        QCOMPARE(first.data(HiveGroupListModel::ContactNameRole).toString(), QStringLiteral("Ada Lovelace"));
+        QCOMPARE(first.data(HiveGroupListModel::PhoneNumberRole).toString(), kAda);
+        QCOMPARE(first.data(HiveGroupListModel::MessageCountRole).toInt(), 2);
+        QCOMPARE(first.data(HiveGroupListModel::HasContactRole).toBool(), true);
+        QCOMPARE(first.data(HiveGroupListModel::GroupIdRole).toString(), idOf(world.viewModel(), kAda));
+        QVERIFY(!first.data(HiveGroupListModel::ContactImageRole).value<QImage>().isNull());
+        QVERIFY(model->index(1).data(HiveGroupListModel::ContactImageRole).value<QImage>().isNull());
+        QCOMPARE(model->roleNames().value(HiveGroupListModel::ContactNameRole), QByteArray("contactName"));
+
+        world.fetch({});
+        QCOMPARE(model->rowCount(), 0);
+    }
+
+    void initials_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("initials");
+        QTest::newRow("three words: first and last") << "ann may lee"
+                                                     << "AL";
+        QTest::newRow("one word: its first two") << "ada"
+                                                 << "AD";
+        QTest::newRow("a phone number") << "+1 555 0100"
+                                        << "+1";
+        QTest::newRow("digits and dashes") << "555-0100"
+                                           << "55";
+        QTest::newRow("an e-mail address") << "ada.lovelace@example.com"
+                                           << "AD";
+        QTest::newRow("an e-mail address with a space") << "ada l@example.com"
+                                                        << "AD";
+        QTest::newRow("two blanks between the words") << "ann  lee"
+                                                      << "AL";
+        QTest::newRow("a leading blank gives no first letter") << " lee"
+                                                               << "L";
+        QTest::newRow("a trailing blank gives no last letter") << "ann "
+                                                               << "A";
+        QTest::newRow("one letter") << "q"
+                                    << "Q";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("accented letters stay whole")
+            << QStringLiteral("e\u0301mile zola") << QStringLiteral("E\u0301Z");
+        QTest::newRow("full upper-casing") << QStringLiteral("\u00dfara") << "SSA";
+    }
+    void initials() {
+        QFETCH(QString, name);
+        QFETCH(QString, initials);
+        QCOMPARE(ContactCell::initials(name), initials);
+    }
+
+    void phoneCharacters_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("nonPhone");
+        QTest::newRow("digits, plus, minus, blank") << "+1 555-0100" << false;
+        QTest::newRow("other number characters") << QStringLiteral("\u0661\u0662\u00bd") << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("a bracket") << "(555) 0100" << true;
+        QTest::newRow("a letter") << "555 O100" << true;
+    }
+    void phoneCharacters() {
+        QFETCH(QString, text);
+        QFETCH(bool, nonPhone);
+        QCOMPARE(containsNonPhoneCharacter(text), nonPhone);
+    }
+
+    void cellShowsThePhotoOrTheInitials() {
+        ContactCellState cell;
+        cell.setName(QStringLiteral("Ada Lovelace"));
+        QCOMPARE(cell.initials(), QStringLiteral("AL"));
+        QVERIFY(cell.showsInitials());
+        cell.setImage(QVariant::fromValue(QImage()));
+        QVERIFY(cell.showsInitials());
+        cell.setImage(QVariant::fromValue(portrait(2)));
+        QVERIFY(cell.showsPhoto());
+        QVERIFY(!cell.showsInitials());
+        QCOMPARE(cell.photo().size(), QSize(160, 160));
+    }
+
+    void badgeShowsTheCount() {
+        QCOMPARE(BadgeState::text(3), QStringLiteral("3"));
+        QCOMPARE(BadgeState::text(1234), QStringLiteral("1234"));
+        BadgeState badge;
+        badge.setValue(12);
+        QCOMPARE(badge.text(), QStringLiteral("12"));
+    }
+
+    void photoCoversTheCircleCentred_data() {
+        QTest::addColumn<QSizeF>("image");
+        QTest::addColumn<QRectF>("drawn");
+        QTest::newRow("square") << QSizeF(50, 50) << QRectF(0, 0, 100, 100);
+        QTest::newRow("landscape") << QSizeF(200, 100) << QRectF(-50, 0, 200, 100);
+        QTest::newRow("portrait") << QSizeF(100, 400) << QRectF(0, -150, 100, 400);
+        QTest::newRow("no picture") << QSizeF() << QRectF();
+    }
+    void photoCoversTheCircleCentred() {
+        QFETCH(QSizeF, image);
+        QFETCH(QRectF, drawn);
+        QCOMPARE(ContactPhoto::fillRect(image, QSizeF(100, 100)), drawn);
+    }
+};
+
+VELK_GUI_TEST_MAIN(HiveViewStateTest)
+#include "tst_hiveviewstate.moc"
