@@ -11,6 +11,7 @@
 
 Q_IMPORT_QML_PLUGIN(ZULKit_UIPlugin)
 Q_IMPORT_QML_PLUGIN(ZULKit_AssetsPlugin)
+Q_IMPORT_QML_PLUGIN(VELK_HivePlugin)
 Q_IMPORT_QML_PLUGIN(VELK_HomePlugin)
 
 int main(int argc, char** argv) {

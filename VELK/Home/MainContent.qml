@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import QtQuick.Shapes as Shapes
 import Qt5Compat.GraphicalEffects
 import ZULKit.UI
+import VELK.Hive
 import VELK.Home
 
 // ContentView's main content: a soft gradient under a card that holds the tab
@@ -107,12 +108,13 @@ Item {
                 Layout.fillHeight: true
                 color: Theme.ultraThinMaterial
 
-                // Stand-ins until the hive and the list are wired in.
-                Item {
+                HiveView {
                     objectName: "hiveView"
                     anchors.fill: parent
                     visible: root.contentState.showsHive
+                    viewModel: root.contentState.hiveViewModel
                 }
+                // Stand-in until the list is wired in.
                 Item {
                     objectName: "messagesView"
                     anchors.fill: parent

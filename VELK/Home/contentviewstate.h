@@ -15,8 +15,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "hiveviewmodel.h"
+
 class AppModel;
-class HiveViewModel;
 class MessagesViewModel;
 
 // ContentView's own state and behaviour: the gate on the two grants, the selected
@@ -41,6 +42,9 @@ class ContentViewState : public QObject {
     Q_PROPERTY(bool showsMessages READ showsMessages NOTIFY selectedViewChanged)
     Q_PROPERTY(QString hiveTitle READ hiveTitle CONSTANT)
     Q_PROPERTY(QString messagesTitle READ messagesTitle CONSTANT)
+
+    // The hive tab's own view model.
+    Q_PROPERTY(HiveViewModel* hiveViewModel READ hiveViewModel CONSTANT)
 
     // The background's gradient, top leading to bottom trailing.
     Q_PROPERTY(QColor gradientStart READ gradientStart CONSTANT)

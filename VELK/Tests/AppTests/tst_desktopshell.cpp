@@ -10,6 +10,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(ZULKit_UIPlugin)
+Q_IMPORT_QML_PLUGIN(VELK_HivePlugin)
 Q_IMPORT_QML_PLUGIN(VELK_HomePlugin)
 
 namespace {

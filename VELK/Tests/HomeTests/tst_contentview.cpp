@@ -9,6 +9,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(ZULKit_UIPlugin)
+Q_IMPORT_QML_PLUGIN(VELK_HivePlugin)
 Q_IMPORT_QML_PLUGIN(VELK_HomePlugin)
 
 using Contacts::AuthorizationStatus;
@@ -90,6 +91,10 @@ private Q_SLOTS:
         harness.click(harness.find("hiveSegment"));
         QVERIFY(harness.find("hiveView")->isVisible());
         QVERIFY(!harness.find("messagesView")->isVisible());
+        // The grid has a view model of its own, not the one the AppModel keeps.
+        auto* gridModel = qvariant_cast<QObject*>(harness.find("hiveView")->property("viewModel"));
+        QVERIFY(qobject_cast<HiveViewModel*>(gridModel));
+        QVERIFY(gridModel != model->hiveViewModel());
         harness.click(harness.find("hiveSegment"));
         harness.click(harness.find("messagesSegment"));
         QCOMPARE(console.lines().filter("Selected view changed to: "),

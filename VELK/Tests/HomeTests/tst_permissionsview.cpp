@@ -9,6 +9,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(ZULKit_UIPlugin)
+Q_IMPORT_QML_PLUGIN(VELK_HivePlugin)
 Q_IMPORT_QML_PLUGIN(VELK_HomePlugin)
 
 using Contacts::AuthorizationStatus;
