@@ -54,21 +54,21 @@ Item {
         }
     }
 
-    // The card's outline, and its shadow: black at a tenth, 10 points soft, 5 points down.
+    // The card's shadow: black at a tenth, 10 points soft, 5 points down.
     Rectangle {
-        id: cardShape
+        id: cardShadow
         anchors.fill: card
+        anchors.topMargin: 5
+        anchors.bottomMargin: -5
         radius: 20
-        color: "black"
+        color: "#1a000000"
         visible: false
     }
-    DropShadow {
-        anchors.fill: card
-        source: cardShape
-        color: "#1a000000"
+    FastBlur {
+        objectName: "cardShadow"
+        anchors.fill: cardShadow
+        source: cardShadow
         radius: 10
-        verticalOffset: 5
-        horizontalOffset: 0
         transparentBorder: true
     }
 
