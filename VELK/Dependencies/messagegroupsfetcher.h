@@ -47,6 +47,8 @@ public:
 
     // Published properties: each change signal is emitted on every assignment.
     [[nodiscard]] const QList<MessageGroup>& messageGroups() const { return m_messageGroups; }
+    // Publishes a list; fetches assign every list they make through it.
+    void setMessageGroups(QList<MessageGroup> groups);
     [[nodiscard]] std::int64_t daysToFetch() const { return m_daysToFetch; }
     void setDaysToFetch(std::int64_t days);
     // The senders dismissed during this run; it only grows.
@@ -73,7 +75,6 @@ Q_SIGNALS:
     void dismissedGroupsChanged();
 
 private:
-    void setMessageGroups(QList<MessageGroup> groups);
     void loadDismissedMessageIDs();
     void saveDismissedMessageIDs(const QList<std::int64_t>& messageIDs);
     [[nodiscard]] QList<Message> filterDismissedMessages(const QList<Message>& messages) const;

@@ -48,6 +48,15 @@ MessagesFetcher makeFetcher(std::shared_ptr<FakeReader> reader) {
     return fetcher;
 }
 
+MessageGroup group(const QString& sender, const QList<Message>& messages) {
+    MessageGroup made;
+    made.id = QUuid::createUuid();
+    made.sender = sender;
+    made.messages = messages;
+    made.contact = Contact(sender, sender);
+    return made;
+}
+
 QStringList senders(const QList<MessageGroup>& groups) {
     QStringList result;
     for (const MessageGroup& group : groups)

@@ -32,6 +32,9 @@ struct FakeReader {
 };
 MessagesFetcher makeFetcher(std::shared_ptr<FakeReader> reader);
 
+// A group as a fetch makes it: a new identifier, the messages, a contact named after the sender.
+MessageGroup group(const QString& sender, const QList<Message>& messages);
+
 QStringList senders(const QList<MessageGroup>& groups);
 QList<std::int64_t> ids(const MessageGroup& group);
 
