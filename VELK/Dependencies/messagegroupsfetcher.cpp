@@ -6,6 +6,7 @@
 #include "tasks.h"
 
 #include <QImage>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -48,15 +49,21 @@ void MessageGroupsFetcher::setMessageGroups(QList<MessageGroup> groups) {
 
 QCoro::Task<void> MessageGroupsFetcher::fetchMessageGroups() {
     const std::int64_t days = m_daysToFetch;
+    // The reader may answer after this fetcher is gone; then the answer has nowhere to go.
+    const QPointer<MessageGroupsFetcher> self(this);
     QList<Message> messages;
     try {
         auto fetch = m_messagesFetcher.fetchReadUnreplied(days);
         messages = co_await fetch;
     } catch (const std::exception& error) {
+        if (!self)
+            co_return;
         printLine(QStringLiteral("Error fetching messages: ") + QString::fromUtf8(error.what()));
         setMessageGroups({});
         co_return;
     }
+    if (!self)
+        co_return;
     setMessageGroups(groupMessages(messages));
 }
 

@@ -4,6 +4,7 @@
 #include "groupingfixtures.h"
 #include "messagegroupsfetcher.h"
 
+#include <QPromise>
 #include <QSignalSpy>
 
 using namespace GroupingFixtures;
@@ -169,6 +170,22 @@ private Q_SLOTS:
         QVERIFY(f.fetcher->dismissedGroups().isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(f.reader->calls, callsBefore + 1, 10000);
         QVERIFY(f.fetcher->dismissedMessageIDs().contains(42));
+    }
+
+    void aFetchEndingAfterItsFetcherIsGoneLeavesNoTrace() {
+        Fixture f;
+        QPromise<void> reader;
+        reader.start();
+        f.reader->gate = reader.future();
+        f.reader->answer = [](std::int64_t) { return QList<Message>{message(1, kAda, 10)}; };
+        ConsoleCapture console;
+        // Nobody awaits it: the fetch keeps waiting for the reader on its own.
+        (void)f.fetcher->fetchMessageGroups();
+        QCOMPARE(f.reader->calls, 1);
+        f.fetcher.reset();
+        reader.finish();
+        QTRY_COMPARE_WITH_TIMEOUT(f.reader->answered, 1, 10000);
+        QVERIFY(console.lines().isEmpty());
     }
 
     void withoutAnAddressBookEverythingIsDropped() {

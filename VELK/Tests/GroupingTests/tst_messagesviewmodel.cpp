@@ -6,6 +6,8 @@
 #include "messagegroupsfetcher.h"
 #include "messagesviewmodel.h"
 
+#include <QCoroFuture>
+#include <QPromise>
 #include <QSignalSpy>
 
 #include <stdexcept>
@@ -22,12 +24,18 @@ constexpr int kBound = 10000;
 const Date kNow = Date(800000000.0);
 
 // A persistence client that keeps what it is given, or fails while `fail` is set.
+// While `gate` is unfinished a save waits for it.
 struct FakeStore {
     bool fail = false;
+    int started = 0;
     QList<QList<MessageGroup>> saved;
+    QFuture<void> gate;
 };
 
 QCoro::Task<void> save(std::shared_ptr<FakeStore> store, QList<MessageGroup> groups) {
+    ++store->started;
+    QFuture<void> gate = store->gate;
+    co_await gate;
     if (store->fail)
         throw std::runtime_error("The disk is full.");
     store->saved.append(groups);
@@ -317,6 +325,18 @@ private Q_SLOTS:
         f.fetcher->dismissMessages({2});
         QCOMPARE(changed.count(), 0);
         QCOMPARE(model.state(), failed);
+    }
+
+    void aSaveEndingAfterItsModelIsGoneLeavesNoTrace() {
+        Fixture f;
+        QPromise<void> disk;
+        disk.start();
+        f.store->gate = disk.future();
+        auto model = std::make_unique<MessagesViewModel>();
+        QTRY_COMPARE_WITH_TIMEOUT(f.store->started, 1, kBound);
+        model.reset();
+        disk.finish();
+        QTRY_COMPARE_WITH_TIMEOUT(f.store->saved.size(), 1, kBound);
     }
 
     void statesCompareByCaseAndPayload() {
