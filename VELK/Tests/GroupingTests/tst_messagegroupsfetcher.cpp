@@ -4,6 +4,8 @@
 #include "groupingfixtures.h"
 #include "messagegroupsfetcher.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QPromise>
 #include <QSignalSpy>
 
@@ -101,6 +103,28 @@ private Q_SLOTS:
         }
         QCOMPARE(groups.size(), 1);
         QCOMPARE(ids(groups.first()), kept);
+    }
+
+    void cardPhotosBecomePicturesFetchAfterFetch() {
+        Fixture f;
+        QImage photo(4, 3, QImage::Format_RGB32);
+        photo.fill(Qt::red);
+        QBuffer png;
+        png.open(QIODevice::WriteOnly);
+        photo.save(&png, "PNG");
+        const auto withPhoto = [](QString card, const QByteArray& bytes) {
+            return card.replace("END:VCARD",
+                                "PHOTO;ENCODING=b;TYPE=PNG:" + bytes.toBase64() + "\r\nEND:VCARD");
+        };
+        writeAddressBook(f.home, withPhoto(card("Ada", "", kAda), png.data()) +
+                                     withPhoto(card("Bob", "", kBob), "not a picture"));
+        for (int fetch = 0; fetch < 2; ++fetch) {
+            f.fetch({message(1, kAda, 10), message(2, kBob, 11)});
+            QVERIFY(f.group(kAda).contact->image.has_value());
+            QCOMPARE(f.group(kAda).contact->image->size(), QSize(4, 3));
+            QCOMPARE(f.group(kAda).contact->image->pixelColor(0, 0), QColor(Qt::red));
+            QVERIFY(!f.group(kBob).contact->image.has_value());
+        }
     }
 
     void everyFetchMakesNewIdentifiers() {
