@@ -8,6 +8,7 @@
 #include "observation.h"
 #include "tasks.h"
 
+#include <QPointer>
 #include <QSet>
 
 #include <algorithm>
@@ -83,14 +84,20 @@ void MessagesViewModel::loadMessageGroups() {
 }
 
 QCoro::Task<void> MessagesViewModel::persist(QList<MessageGroup> groups) {
+    // A save may end after this model is gone; then there is no state to set.
+    const QPointer<MessagesViewModel> self(this);
     try {
         auto save = m_persistenceClient.saveMessageGroups(groups);
         co_await save;
     } catch (const std::exception& error) {
+        if (!self)
+            co_return;
         setState(State::failure(
             Error{QStringLiteral("VELK.PersistenceClient"), 1, QString::fromUtf8(error.what())}));
         co_return;
     }
+    if (!self)
+        co_return;
     setState(State::messages(m_messageGroups));
     updateStatistics(groups);
 }
