@@ -91,21 +91,30 @@ QCoro::Task<bool> ContactStore::requestAccess() const {
 
 QList<Contact> ContactStore::unifiedContacts(const Predicate& predicate,
                                              const QList<ContactKey>& keys) const {
+    return unifiedContacts(QList<Predicate>{predicate}, keys).first();
+}
+
+QList<QList<Contact>> ContactStore::unifiedContacts(const QList<Predicate>& predicates,
+                                                    const QList<ContactKey>& keys) const {
     const auto snapshot = detail::AddressBookCache::snapshot(m_folder);
-    QList<int> positions;
-    switch (predicate.kind()) {
-    case Predicate::Kind::emailAddress:
-        positions = snapshot->contactsByEmail.value(predicate.text().trimmed().toCaseFolded());
-        break;
-    case Predicate::Kind::phoneNumber:
-        positions = matchingPhoneNumber(*snapshot, predicate.text(), m_region);
-        break;
+    QList<QList<Contact>> answers;
+    answers.reserve(predicates.size());
+    for (const Predicate& predicate : predicates) {
+        QList<int> positions;
+        switch (predicate.kind()) {
+        case Predicate::Kind::emailAddress:
+            positions = snapshot->contactsByEmail.value(predicate.text().trimmed().toCaseFolded());
+            break;
+        case Predicate::Kind::phoneNumber:
+            positions = matchingPhoneNumber(*snapshot, predicate.text(), m_region);
+            break;
+        }
+        QList<Contact>& result = answers.emplace_back();
+        result.reserve(positions.size());
+        for (int position : positions)
+            result.append(snapshot->contacts[position].restrictedTo(keys));
     }
-    QList<Contact> result;
-    result.reserve(positions.size());
-    for (int position : positions)
-        result.append(snapshot->contacts[position].restrictedTo(keys));
-    return result;
+    return answers;
 }
 
 void ContactStore::enumerateContacts(

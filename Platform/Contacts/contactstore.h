@@ -61,6 +61,10 @@ public:
     // folder cannot be listed.
     [[nodiscard]] QList<Contact> unifiedContacts(const Predicate& predicate,
                                                  const QList<ContactKey>& keys) const;
+    // The answers for several predicates, in their order, from one look at the address
+    // book: what one call per predicate gives, without the cost of each call's look.
+    [[nodiscard]] QList<QList<Contact>> unifiedContacts(const QList<Predicate>& predicates,
+                                                        const QList<ContactKey>& keys) const;
 
     // Calls `block` once per contact in store order, before it returns; the block may
     // set `stop`. Throws as unifiedContacts does, before calling the block.

@@ -68,16 +68,14 @@ QCoro::Task<void> MessageGroupsFetcher::fetchMessageGroups() {
 }
 
 QList<MessageGroup> MessageGroupsFetcher::groupMessages(const QList<Message>& messages) const {
-    QHash<QString, MessageGroup> bySender;
-    QList<QString> order;
-    for (const Message& message : filterDismissedMessages(messages))
-        addMessage(message, bySender, order);
+    const QList<Message> kept = filterDismissedMessages(messages);
+    Pass pass{lookUpSenders(kept), {}};
+    for (const Message& message : kept)
+        addMessage(message, pass);
+    // Photos no group of this pass showed are let go.
+    m_picturesOfLastPass = std::exchange(m_picturesOfThisPass, {});
 
-    QList<MessageGroup> groups;
-    groups.reserve(order.size());
-    for (const QString& sender : order)
-        groups.append(bySender.value(sender));
-    groups = trimGroupsAfterLastAssociatedMessage(std::move(groups));
+    QList<MessageGroup> groups = trimGroupsAfterLastAssociatedMessage(std::move(pass.groups));
     groups.removeIf([](const MessageGroup& group) { return group.messages.isEmpty(); });
 
     printLine(QStringLiteral("Updated message groups. New count: ") + QString::number(groups.size()));
@@ -85,65 +83,98 @@ QList<MessageGroup> MessageGroupsFetcher::groupMessages(const QList<Message>& me
 }
 
 QList<Message> MessageGroupsFetcher::filterDismissedMessages(const QList<Message>& messages) const {
-    // One copy for the whole pass: the set only changes on this thread, between fetches.
+    // One copy of the set for the whole pass: it only changes on this thread, between fetches.
     const QSet<std::int64_t> dismissed = dismissedMessageIDs();
-    QList<Message> kept;
-    for (const Message& message : messages) {
-        if (!dismissed.contains(message.id))
-            kept.append(message);
-    }
+    // Shares the given list until a dismissed message is actually found.
+    QList<Message> kept = messages;
+    kept.removeIf([&dismissed](const Message& message) { return dismissed.contains(message.id); });
     return kept;
 }
 
-void MessageGroupsFetcher::addMessage(const Message& message, QHash<QString, MessageGroup>& groups,
-                                      QList<QString>& order) const {
-    // A fresh store per message, as a look-up that always sees the current address book.
-    const Contacts::ContactStore store;
-    const Contacts::Predicate predicate =
-        message.sender.contains(QLatin1Char('@'))
-            ? Contacts::Predicate::matchingEmailAddress(message.sender)
-            : Contacts::Predicate::matchingPhoneNumber(Contacts::PhoneNumber(message.sender));
-    const std::optional<Contacts::Contact> contact = firstContact(store, predicate, contactKeysToFetch());
-    if (!contact)
-        return;
-
-    const auto existing = groups.find(message.sender);
-    if (existing != groups.end()) {
-        existing->messages.append(message);
-        return;
+QHash<QString, MessageGroupsFetcher::Sender>
+MessageGroupsFetcher::lookUpSenders(const QList<Message>& messages) {
+    // One look-up per sender, all against one look at the address book: a sender's
+    // later messages would only repeat the answer for the first, and the book does
+    // not change within a pass.
+    QHash<QString, Sender> senders;
+    QStringList order;
+    for (const Message& message : messages) {
+        if (senders.contains(message.sender))
+            continue;
+        senders.insert(message.sender, Sender{});
+        order.append(message.sender);
     }
-    groups.insert(message.sender, makeMessageGroup(message.sender, *contact, message));
-    order.append(message.sender);
+    QList<Contacts::Predicate> predicates;
+    predicates.reserve(order.size());
+    for (const QString& sender : std::as_const(order)) {
+        predicates.append(sender.contains(QLatin1Char('@'))
+                              ? Contacts::Predicate::matchingEmailAddress(sender)
+                              : Contacts::Predicate::matchingPhoneNumber(Contacts::PhoneNumber(sender)));
+    }
+    QList<std::optional<Contacts::Contact>> contacts =
+        firstContacts(Contacts::ContactStore(), predicates, contactKeysToFetch());
+    for (qsizetype i = 0; i < order.size(); ++i)
+        senders[order[i]].contact = std::move(contacts[i]);
+    return senders;
 }
 
-std::optional<Contacts::Contact> MessageGroupsFetcher::firstContact(const Contacts::ContactStore& store,
-                                                                    const Contacts::Predicate& predicate,
-                                                                    const QList<Contacts::ContactKey>& keys) {
-    try {
-        const QList<Contacts::Contact> contacts = store.unifiedContacts(predicate, keys);
-        if (contacts.isEmpty())
-            return std::nullopt;
-        return contacts.first();
-    } catch (const std::exception&) {
-        // No access or an unreadable address book: the sender counts as unknown.
-        return std::nullopt;
+void MessageGroupsFetcher::addMessage(const Message& message, Pass& pass) const {
+    Sender& sender = pass.senders[message.sender];
+    // No card: the message is dropped.
+    if (!sender.contact)
+        return;
+    if (sender.group >= 0) {
+        // The group keeps the contact made for its first message.
+        pass.groups[sender.group].messages.append(message);
+        return;
     }
+    sender.group = pass.groups.size();
+    pass.groups.append(makeMessageGroup(message.sender, *sender.contact, message));
+}
+
+QList<std::optional<Contacts::Contact>>
+MessageGroupsFetcher::firstContacts(const Contacts::ContactStore& store,
+                                    const QList<Contacts::Predicate>& predicates,
+                                    const QList<Contacts::ContactKey>& keys) {
+    QList<std::optional<Contacts::Contact>> result(predicates.size());
+    try {
+        const QList<QList<Contacts::Contact>> answers = store.unifiedContacts(predicates, keys);
+        for (qsizetype i = 0; i < answers.size(); ++i) {
+            if (!answers[i].isEmpty())
+                result[i] = answers[i].first();
+        }
+    } catch (const std::exception&) {
+        // No access or an unreadable address book: every sender counts as unknown.
+    }
+    return result;
 }
 
 MessageGroup MessageGroupsFetcher::makeMessageGroup(const QString& sender, const Contacts::Contact& contact,
                                                     const Message& message) const {
     std::optional<QImage> image;
-    if (contact.imageData) {
-        QImage decoded;
-        if (decoded.loadFromData(*contact.imageData))
-            image = std::move(decoded);
-    }
+    if (contact.imageData)
+        image = picture(*contact.imageData);
     MessageGroup group;
     group.id = QUuid::createUuid();
     group.sender = sender;
     group.messages = {message};
     group.contact = Contact(fullName(contact), sender, std::move(image));
     return group;
+}
+
+std::optional<QImage> MessageGroupsFetcher::picture(const QByteArray& imageData) const {
+    if (const auto found = m_picturesOfThisPass.constFind(imageData); found != m_picturesOfThisPass.cend())
+        return *found;
+    std::optional<QImage> image;
+    if (const auto found = m_picturesOfLastPass.constFind(imageData); found != m_picturesOfLastPass.cend()) {
+        image = *found;
+    } else {
+        QImage decoded;
+        if (decoded.loadFromData(imageData))
+            image = std::move(decoded);
+    }
+    m_picturesOfThisPass.insert(imageData, image);
+    return image;
 }
 
 QList<Message> MessageGroupsFetcher::sortMessagesByDate(const QList<Message>& messages) {
@@ -154,12 +185,13 @@ QList<Message> MessageGroupsFetcher::sortMessagesByDate(const QList<Message>& me
 }
 
 QList<MessageGroup> MessageGroupsFetcher::trimGroupsAfterLastAssociatedMessage(QList<MessageGroup> groups) {
+    const auto associated = [](const Message& m) { return m.associatedMessageType != 0; };
     for (MessageGroup& group : groups) {
+        // Without an associated message the group stays as it is, and sorting can wait.
+        if (std::none_of(group.messages.cbegin(), group.messages.cend(), associated))
+            continue;
         const QList<Message> sorted = sortMessagesByDate(group.messages);
-        const auto last = std::find_if(sorted.rbegin(), sorted.rend(),
-                                       [](const Message& m) { return m.associatedMessageType != 0; });
-        if (last == sorted.rend())
-            continue;                  // left exactly as added
+        const auto last = std::find_if(sorted.rbegin(), sorted.rend(), associated);
         const auto from = last.base(); // the element after the associated message
         group.messages = QList<Message>(from, sorted.end());
     }

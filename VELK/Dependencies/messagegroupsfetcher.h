@@ -11,6 +11,7 @@
 
 #include <QCoroTask>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -47,6 +48,8 @@ public:
 
     // Published properties: each change signal is emitted on every assignment.
     [[nodiscard]] const QList<MessageGroup>& messageGroups() const { return m_messageGroups; }
+    // Publishes a list; fetches assign every list they make through it.
+    void setMessageGroups(QList<MessageGroup> groups);
     [[nodiscard]] std::int64_t daysToFetch() const { return m_daysToFetch; }
     void setDaysToFetch(std::int64_t days);
     // The senders dismissed during this run; it only grows.
@@ -73,18 +76,30 @@ Q_SIGNALS:
     void dismissedGroupsChanged();
 
 private:
-    void setMessageGroups(QList<MessageGroup> groups);
     void loadDismissedMessageIDs();
     void saveDismissedMessageIDs(const QList<std::int64_t>& messageIDs);
     [[nodiscard]] QList<Message> filterDismissedMessages(const QList<Message>& messages) const;
-    void addMessage(const Message& message, QHash<QString, MessageGroup>& groups,
-                    QList<QString>& order) const;
+    // What one grouping pass gathers: for every sender the address book's answer and
+    // the place of the sender's group, and the groups in the order of their first messages.
+    struct Sender {
+        std::optional<Contacts::Contact> contact;
+        qsizetype group = -1;
+    };
+    struct Pass {
+        QHash<QString, Sender> senders;
+        QList<MessageGroup> groups;
+    };
+    // Looks up every sender of the messages, each once.
+    [[nodiscard]] static QHash<QString, Sender> lookUpSenders(const QList<Message>& messages);
+    void addMessage(const Message& message, Pass& pass) const;
+    [[nodiscard]] std::optional<QImage> picture(const QByteArray& imageData) const;
     [[nodiscard]] static QList<MessageGroup> trimGroupsAfterLastAssociatedMessage(QList<MessageGroup> groups);
     [[nodiscard]] static QList<Message> sortMessagesByDate(const QList<Message>& messages);
     [[nodiscard]] QList<MessageGroup> groupsContaining(const QList<std::int64_t>& messageIDs) const;
-    [[nodiscard]] static std::optional<Contacts::Contact>
-    firstContact(const Contacts::ContactStore& store, const Contacts::Predicate& predicate,
-                 const QList<Contacts::ContactKey>& keys);
+    // The first contact matching each predicate; none for all when the book cannot be read.
+    [[nodiscard]] static QList<std::optional<Contacts::Contact>>
+    firstContacts(const Contacts::ContactStore& store, const QList<Contacts::Predicate>& predicates,
+                  const QList<Contacts::ContactKey>& keys);
 
     QList<MessageGroup> m_messageGroups;
     std::int64_t m_daysToFetch = 3;
@@ -92,6 +107,10 @@ private:
     mutable SerialQueue m_dismissedMessageIDsQueue{QStringLiteral("com.velk.dismissedMessageIDs")};
     QSet<std::int64_t> m_dismissedMessageIDs;
     QSet<QString> m_dismissedGroups;
+    // Contact photos decoded by the last pass and this one, by their bytes: decoding
+    // is by far the dearest part of a pass, and the same photos come back every fetch.
+    mutable QHash<QByteArray, std::optional<QImage>> m_picturesOfLastPass;
+    mutable QHash<QByteArray, std::optional<QImage>> m_picturesOfThisPass;
     MessagesFetcher m_messagesFetcher;
     std::shared_ptr<const DefaultsProtocol> m_defaults;
 };

@@ -143,6 +143,20 @@ private Q_SLOTS:
         QCOMPARE(names(store.unifiedContacts(Predicate::matchingEmailAddress(address), allKeys)), expected);
     }
 
+    void severalPredicatesAnswerAsOneCallEach() {
+        const ContactStore store(m_book.path(), "US");
+        const QList<Predicate> predicates{Predicate::matchingPhoneNumber(PhoneNumber("+15550100200")),
+                                          Predicate::matchingEmailAddress("nobody@example.com"),
+                                          Predicate::matchingEmailAddress("ALICE@example.com"),
+                                          Predicate::matchingPhoneNumber(PhoneNumber("+15550100100"))};
+        const QList<QList<Contact>> answers = store.unifiedContacts(predicates, allKeys);
+        QCOMPARE(answers.size(), predicates.size());
+        for (qsizetype i = 0; i < predicates.size(); ++i)
+            QCOMPARE(names(answers[i]), names(store.unifiedContacts(predicates[i], allKeys)));
+        QCOMPARE(names(answers[3]), (QStringList{"Alice", "Alice's office"}));
+        QVERIFY(store.unifiedContacts(QList<Predicate>{}, allKeys).isEmpty());
+    }
+
     void onlyTheAskedKeysAreFilled() {
         const ContactStore store(m_book.path(), "US");
         const auto found = store.unifiedContacts(Predicate::matchingEmailAddress("alice@example.com"),

@@ -2,6 +2,7 @@
 
 #include "genericdbfetcher.h"
 
+#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 
@@ -36,16 +37,36 @@ QString card(const QString& given, const QString& family, const QString& phone, 
     return text + QStringLiteral("END:VCARD\r\n");
 }
 
+namespace {
+
+// A free coroutine rather than a capturing lambda: its frame owns the reader, while
+// a lambda's captures die with the record, which may go while the answer waits.
+QCoro::Task<QList<Message>> answer(std::shared_ptr<FakeReader> reader, std::int64_t days) {
+    ++reader->calls;
+    reader->lastDays = days;
+    QFuture<void> gate = reader->gate;
+    co_await gate;
+    ++reader->answered;
+    if (reader->fail)
+        throw DBError::canNotOpenDB(QStringLiteral("unable to open database file"));
+    co_return reader->answer(days);
+}
+
+} // namespace
+
 MessagesFetcher makeFetcher(std::shared_ptr<FakeReader> reader) {
     MessagesFetcher fetcher;
-    fetcher._fetchReadUnreplied = [reader](std::int64_t days) -> QCoro::Task<QList<Message>> {
-        ++reader->calls;
-        reader->lastDays = days;
-        if (reader->fail)
-            throw DBError::canNotOpenDB(QStringLiteral("unable to open database file"));
-        co_return reader->answer(days);
-    };
+    fetcher._fetchReadUnreplied = [reader](std::int64_t days) { return answer(reader, days); };
     return fetcher;
+}
+
+MessageGroup group(const QString& sender, const QList<Message>& messages) {
+    MessageGroup made;
+    made.id = QUuid::createUuid();
+    made.sender = sender;
+    made.messages = messages;
+    made.contact = Contact(sender, sender);
+    return made;
 }
 
 QStringList senders(const QList<MessageGroup>& groups) {

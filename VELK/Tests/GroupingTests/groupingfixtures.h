@@ -5,6 +5,7 @@
 #include "messagesfetcher.h"
 #include "testsupport.h"
 
+#include <QFuture>
 #include <QList>
 #include <QString>
 
@@ -24,13 +25,19 @@ void writeAddressBook(const TestSupport::ScopedHome& home, const QString& vcards
 QString card(const QString& given, const QString& family, const QString& phone, const QString& email = {});
 
 // A reader that answers fetchReadUnreplied with whatever `answer` gives, and counts calls.
+// While `gate` is unfinished an answer waits for it; `answered` counts answers given.
 struct FakeReader {
     std::function<QList<Message>(std::int64_t days)> answer = [](std::int64_t) { return QList<Message>{}; };
     int calls = 0;
+    int answered = 0;
     std::int64_t lastDays = 0;
     bool fail = false;
+    QFuture<void> gate;
 };
 MessagesFetcher makeFetcher(std::shared_ptr<FakeReader> reader);
+
+// A group as a fetch makes it: a new identifier, the messages, a contact named after the sender.
+MessageGroup group(const QString& sender, const QList<Message>& messages);
 
 QStringList senders(const QList<MessageGroup>& groups);
 QList<std::int64_t> ids(const MessageGroup& group);

@@ -4,6 +4,9 @@
 #include "groupingfixtures.h"
 #include "messagegroupsfetcher.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QPromise>
 #include <QSignalSpy>
 
 using namespace GroupingFixtures;
@@ -102,6 +105,28 @@ private Q_SLOTS:
         QCOMPARE(ids(groups.first()), kept);
     }
 
+    void cardPhotosBecomePicturesFetchAfterFetch() {
+        Fixture f;
+        QImage photo(4, 3, QImage::Format_RGB32);
+        photo.fill(Qt::red);
+        QBuffer png;
+        png.open(QIODevice::WriteOnly);
+        photo.save(&png, "PNG");
+        const auto withPhoto = [](QString card, const QByteArray& bytes) {
+            return card.replace("END:VCARD",
+                                "PHOTO;ENCODING=b;TYPE=PNG:" + bytes.toBase64() + "\r\nEND:VCARD");
+        };
+        writeAddressBook(f.home, withPhoto(card("Ada", "", kAda), png.data()) +
+                                     withPhoto(card("Bob", "", kBob), "not a picture"));
+        for (int fetch = 0; fetch < 2; ++fetch) {
+            f.fetch({message(1, kAda, 10), message(2, kBob, 11)});
+            QVERIFY(f.group(kAda).contact->image.has_value());
+            QCOMPARE(f.group(kAda).contact->image->size(), QSize(4, 3));
+            QCOMPARE(f.group(kAda).contact->image->pixelColor(0, 0), QColor(Qt::red));
+            QVERIFY(!f.group(kBob).contact->image.has_value());
+        }
+    }
+
     void everyFetchMakesNewIdentifiers() {
         Fixture f;
         const auto first = f.fetch({message(1, kAda, 10)});
@@ -169,6 +194,22 @@ private Q_SLOTS:
         QVERIFY(f.fetcher->dismissedGroups().isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(f.reader->calls, callsBefore + 1, 10000);
         QVERIFY(f.fetcher->dismissedMessageIDs().contains(42));
+    }
+
+    void aFetchEndingAfterItsFetcherIsGoneLeavesNoTrace() {
+        Fixture f;
+        QPromise<void> reader;
+        reader.start();
+        f.reader->gate = reader.future();
+        f.reader->answer = [](std::int64_t) { return QList<Message>{message(1, kAda, 10)}; };
+        ConsoleCapture console;
+        // Nobody awaits it: the fetch keeps waiting for the reader on its own.
+        (void)f.fetcher->fetchMessageGroups();
+        QCOMPARE(f.reader->calls, 1);
+        f.fetcher.reset();
+        reader.finish();
+        QTRY_COMPARE_WITH_TIMEOUT(f.reader->answered, 1, 10000);
+        QVERIFY(console.lines().isEmpty());
     }
 
     void withoutAnAddressBookEverythingIsDropped() {
