@@ -3,11 +3,14 @@
 //
 //     velk-preview fulldiskaccess [--size 520x600] [--grab shot.png [--after 3500]]
 //     velk-preview hive [--size 520x560] [--grab hive.png [--after 3500]]
+//     velk-preview permissions [--size 600x800] [--grab permissions.png [--after 3500]]
 //
 // fulldiskaccess runs with the live services; hive with made-up ones: a dozen
 // senders in a temporary address book (some with photos) and a Messages reader
 // that answers with their waiting messages. Links are printed, not opened.
+// permissions shows both cards whatever the grants of this machine.
 
+#include "appmodel.h"
 #include "dependencies.h"
 #include "fulldiskaccessmodel.h"
 #include "hivefixtures.h"
@@ -28,6 +31,7 @@ Q_IMPORT_QML_PLUGIN(ZULKit_UIPlugin)
 Q_IMPORT_QML_PLUGIN(ZULKit_AssetsPlugin)
 Q_IMPORT_QML_PLUGIN(ZULKit_FullDiskAccessPlugin)
 Q_IMPORT_QML_PLUGIN(VELK_HivePlugin)
+Q_IMPORT_QML_PLUGIN(VELK_HomePlugin)
 
 namespace {
 
@@ -67,7 +71,7 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(QStringLiteral("Shows one of the screens."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("screen"),
-                                 QStringLiteral("The screen to show: fulldiskaccess, hive."));
+                                 QStringLiteral("The screen to show: fulldiskaccess, hive, permissions."));
     parser.addOption({QStringLiteral("size"), QStringLiteral("Window size."), QStringLiteral("WxH")});
     parser.addOption({QStringLiteral("grab"), QStringLiteral("Save a picture of the window and quit."),
                       QStringLiteral("file")});
@@ -77,7 +81,8 @@ int main(int argc, char** argv) {
 
     const QString screen = parser.positionalArguments().value(0);
     if (parser.positionalArguments().size() != 1 ||
-        (screen != QStringLiteral("fulldiskaccess") && screen != QStringLiteral("hive")))
+        !QStringList{QStringLiteral("fulldiskaccess"), QStringLiteral("hive"), QStringLiteral("permissions")}
+             .contains(screen))
         parser.showHelp(1);
 
     const QStringList size = parser.value(QStringLiteral("size")).split(QLatin1Char('x'));
@@ -87,6 +92,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<FullDiskAccessModel> fullDiskAccess;
     std::optional<Dependencies::Override<WorkspaceKey>> workspace;
     std::unique_ptr<HiveFixtures::HiveWorld> hive;
+    std::unique_ptr<AppModel> appModel;
 
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral(":/"));
@@ -102,6 +108,23 @@ int main(int argc, char** argv) {
         view.setTitle(QStringLiteral("Full Disk Access"));
         if (windowSize.isEmpty())
             windowSize = QSize(520, 600);
+    } else if (screen == QStringLiteral("permissions")) {
+        workspace.emplace(std::make_shared<RecordingWorkspace>());
+        appModel = std::make_unique<AppModel>();
+        // Both cards, whatever the start-up check finds here.
+        QObject::connect(appModel.get(), &AppModel::contactsAccessChanged, appModel.get(), [&appModel] {
+            if (appModel->contactsAccess() == Contacts::AuthorizationStatus::authorized)
+                appModel->setContactsAccess(Contacts::AuthorizationStatus::notDetermined);
+        });
+        QObject::connect(appModel.get(), &AppModel::fullDiskAccessChanged, appModel.get(), [&appModel] {
+            if (appModel->fullDiskAccess() == FullDiskAccessStatus::authorized)
+                appModel->setFullDiskAccess(FullDiskAccessStatus::notDetermined);
+        });
+        view.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject*>(appModel.get())}});
+        view.setSource(QUrl(QStringLiteral("qrc:/VELK/Home/PermissionsView.qml")));
+        view.setTitle(QStringLiteral("Permissions"));
+        if (windowSize.isEmpty())
+            windowSize = QSize(600, 800);
     } else {
         // The settings of the made-up world stay in its temporary home.
         qunsetenv("XDG_CONFIG_HOME");
