@@ -11,6 +11,33 @@ void ChatRequest::release() {
     Q_EMIT releasedChanged();
 }
 
+void FetchGate::release() {
+    hold = false;
+    Q_EMIT released();
+}
+
+namespace {
+
+QCoro::Task<QList<Message>> gatedFetch(std::function<MessagesFetcher::Fetch(std::int64_t)> answer,
+                                       std::shared_ptr<FetchGate> gate, std::int64_t days) {
+    if (gate->hold)
+        co_await qCoro(gate.get(), &FetchGate::released);
+    auto fetch = answer(days);
+    co_return co_await fetch;
+}
+
+} // namespace
+
+MessagesFetcher gatedReader(std::shared_ptr<GroupingFixtures::FakeReader> reader,
+                            std::shared_ptr<FetchGate> gate) {
+    MessagesFetcher fetcher = GroupingFixtures::makeFetcher(reader);
+    auto answer = fetcher._fetchReadUnreplied;
+    fetcher._fetchReadUnreplied = [answer, gate](std::int64_t days) {
+        return gatedFetch(answer, gate, days);
+    };
+    return fetcher;
+}
+
 namespace {
 
 QCoro::Task<QList<AIReplyOption>> answer(std::shared_ptr<ChatRequest> request, bool hold) {

@@ -37,6 +37,17 @@ Q_SIGNALS:
     void releasedChanged();
 };
 
+// Holds the reader's answers while `hold` is set, until released.
+class FetchGate : public QObject {
+    Q_OBJECT
+public:
+    bool hold = false;
+    void release();
+
+Q_SIGNALS:
+    void released();
+};
+
 // A chat service that records every request. By default each one answers at
 // once with three options naming the sender and style; with `holdAnswers` set,
 // a request waits until the test releases it.
@@ -57,6 +68,10 @@ struct TrackedEvents {
 };
 MixpanelClient recordingMixpanel(std::shared_ptr<TrackedEvents> events);
 
+// The fake reader, answering only once the gate lets it.
+MessagesFetcher gatedReader(std::shared_ptr<GroupingFixtures::FakeReader> reader,
+                            std::shared_ptr<FetchGate> gate);
+
 // Senders of the address book the fixture writes.
 inline const QString kAda = QStringLiteral("+15555550100");
 inline const QString kBob = QStringLiteral("+15555550111");
@@ -69,7 +84,8 @@ inline const QString kEve = QStringLiteral("+15555550144");
 struct Services {
     TestSupport::ScopedHome home;
     std::shared_ptr<GroupingFixtures::FakeReader> reader = std::make_shared<GroupingFixtures::FakeReader>();
-    Dependencies::Override<MessagesFetcherKey> readerOverride{GroupingFixtures::makeFetcher(reader)};
+    std::shared_ptr<FetchGate> fetchGate = std::make_shared<FetchGate>();
+    Dependencies::Override<MessagesFetcherKey> readerOverride{gatedReader(reader, fetchGate)};
     std::unique_ptr<MessageGroupsFetcher> fetcher;
     std::unique_ptr<Dependencies::Override<MessageGroupsFetcherDependency>> fetcherOverride;
     std::shared_ptr<FakeChatService> chat = std::make_shared<FakeChatService>();
