@@ -49,9 +49,11 @@ ColumnLayout {
                 required property string modelData
 
                 objectName: "messageBubble"
+                // As wide as its text, and no wider than the row: the text wraps then.
                 Layout.alignment: Qt.AlignLeft
-                Layout.maximumWidth: bubble.parent.width
-                Layout.preferredWidth: bubbleText.implicitWidth + 2 * UI.Theme.padding
+                Layout.fillWidth: true
+                Layout.maximumWidth: bubble.implicitWidth
+                implicitWidth: bubbleText.implicitWidth + 2 * UI.Theme.padding
                 implicitHeight: bubbleText.implicitHeight + 2 * UI.Theme.padding
                 radius: 10
                 color: UI.Theme.withOpacity(UI.Theme.grey, 0.2)

@@ -352,6 +352,31 @@ private Q_SLOTS:
         QCOMPARE(second.data(MessageGroupListModel::LastMessageDateRole).toDouble(), 5.0);
     }
 
+    void everyBubbleHoldsItsText() {
+        Services services;
+        services.setMessages({message(1, kAda, 10), message(2, kAda, 11), message(3, kAda, 12)});
+        ShownList list({480, 900});
+        QTRY_COMPARE_WITH_TIMEOUT(list.rows().size(), 1, 10000);
+        list.settle();
+        const QList<QQuickItem*> bubbles = findAllIn(list.row("Ada Lovelace"), "messageBubble");
+        QCOMPARE(bubbles.size(), 3);
+        for (QQuickItem* bubble : bubbles) {
+            QQuickItem* text = bubble->childItems().first();
+            QCOMPARE(bubble->width(), text->implicitWidth() + 32);
+        }
+        // A long message wraps inside the row.
+        Message longOne = message(4, kAda, 13);
+        longOne.attributedBody = QStringLiteral("all work and no play ").repeated(20);
+        services.setMessages({longOne});
+        services.fetch();
+        QTRY_COMPARE_WITH_TIMEOUT(findAllIn(list.row("Ada Lovelace"), "messageBubble").size(), 1, 10000);
+        list.settle();
+        QQuickItem* bubble = findIn(list.row("Ada Lovelace"), "messageBubble");
+        QQuickItem* replyView = findIn(list.row("Ada Lovelace"), "replyView");
+        QCOMPARE(bubble->width(), replyView->width());
+        QVERIFY(bubble->height() > 3 * 32);
+    }
+
     void anEmptyListShowsOnlyThePicker() {
         Services services;
         ShownList list;
