@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,8 @@
 // counts of waiting messages and senders, and the slider's number of days.
 class MessagesViewModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("MessagesViewModel is made by the application")
     Q_PROPERTY(qint64 totalSenders READ totalSenders NOTIFY totalSendersChanged)
     Q_PROPERTY(qint64 daysToFetch READ daysToFetch WRITE setDaysToFetch NOTIFY daysToFetchChanged)
 public:
@@ -63,7 +66,7 @@ public:
     void setDaysToFetch(std::int64_t days);
 
     // Starts one fetch of the shared fetcher.
-    void loadMessageGroups();
+    Q_INVOKABLE void loadMessageGroups();
     // Asks for address-book access and prints "true" or "false" for the outcome.
     void requestContactsAccess();
 

@@ -3,23 +3,31 @@
 //
 //     velk-preview fulldiskaccess [--size 520x600] [--grab shot.png [--after 3500]]
 //     velk-preview hive [--size 520x560] [--grab hive.png [--after 3500]]
+//     velk-preview listtab [--open-first] [--size 520x820] [--grab shot.png [--after 3500]]
 //     velk-preview permissions [--size 600x800] [--grab permissions.png [--after 3500]]
 //
 // fulldiskaccess runs with the live services; hive with made-up ones: a dozen
 // senders in a temporary address book (some with photos) and a Messages reader
 // that answers with their waiting messages. Links are printed, not opened.
+// listtab: three people with waiting messages and drafts that come at once.
 // permissions shows both cards whatever the grants of this machine.
 
+#include "aiassistedreplyviewstate.h"
 #include "appmodel.h"
+#include "chatviewmodel.h"
+#include "chatviewstate.h"
 #include "dependencies.h"
 #include "fulldiskaccessmodel.h"
 #include "hivefixtures.h"
+#include "listtabpreview.h"
+#include "messagesviewmodel.h"
 #include "theme.h"
 #include "workspace.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
@@ -32,6 +40,8 @@ Q_IMPORT_QML_PLUGIN(ZULKit_AssetsPlugin)
 Q_IMPORT_QML_PLUGIN(ZULKit_FullDiskAccessPlugin)
 Q_IMPORT_QML_PLUGIN(VELK_HivePlugin)
 Q_IMPORT_QML_PLUGIN(VELK_HomePlugin)
+Q_IMPORT_QML_PLUGIN(VELK_ReplyAssistant_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(VELK_MessagesPlugin)
 
 namespace {
 
@@ -63,6 +73,29 @@ QList<Message> hiveMessages(const QList<HiveFixtures::Person>& people) {
     return messages;
 }
 
+// Every object of that type under the item, through the item tree (the rows
+// of a list have no QObject parent).
+template <typename T> QList<T*> objectsUnder(QQuickItem* item) {
+    QList<T*> found = item->findChildren<T*>(Qt::FindDirectChildrenOnly);
+    for (QQuickItem* child : item->childItems())
+        found += objectsUnder<T>(child);
+    return found;
+}
+
+// Opens the first row's reply panel and points at its first option, the way a
+// user would with the pointer.
+void openFirstRow(QQuickView& view) {
+    const QList<ChatViewState*> lists = objectsUnder<ChatViewState>(view.rootObject());
+    if (lists.isEmpty() || lists.first()->viewModel()->messageGroups().isEmpty())
+        return;
+    ChatViewModel* model = lists.first()->viewModel();
+    model->setVisibleMessageId(model->messageGroups().first().id);
+    for (AIAssistedReplyViewState* row : objectsUnder<AIAssistedReplyViewState>(view.rootObject())) {
+        if (row->isVisible())
+            row->hoverOption(true, 0);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -70,18 +103,22 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Shows one of the screens."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("screen"),
-                                 QStringLiteral("The screen to show: fulldiskaccess, hive, permissions."));
+    parser.addPositionalArgument(
+        QStringLiteral("screen"),
+        QStringLiteral("The screen to show: fulldiskaccess, hive, listtab, permissions."));
     parser.addOption({QStringLiteral("size"), QStringLiteral("Window size."), QStringLiteral("WxH")});
     parser.addOption({QStringLiteral("grab"), QStringLiteral("Save a picture of the window and quit."),
                       QStringLiteral("file")});
     parser.addOption({QStringLiteral("after"), QStringLiteral("Milliseconds to wait before the picture."),
                       QStringLiteral("ms"), QStringLiteral("3500")});
+    parser.addOption({QStringLiteral("open-first"),
+                      QStringLiteral("listtab: open the first row's reply panel after a second.")});
     parser.process(app);
 
     const QString screen = parser.positionalArguments().value(0);
     if (parser.positionalArguments().size() != 1 ||
-        !QStringList{QStringLiteral("fulldiskaccess"), QStringLiteral("hive"), QStringLiteral("permissions")}
+        !QStringList{QStringLiteral("fulldiskaccess"), QStringLiteral("hive"), QStringLiteral("listtab"),
+                     QStringLiteral("permissions")}
              .contains(screen))
         parser.showHelp(1);
 
@@ -93,6 +130,8 @@ int main(int argc, char** argv) {
     std::optional<Dependencies::Override<WorkspaceKey>> workspace;
     std::unique_ptr<HiveFixtures::HiveWorld> hive;
     std::unique_ptr<AppModel> appModel;
+    std::unique_ptr<ListTabPreview> listTabServices;
+    std::unique_ptr<MessagesViewModel> messages;
 
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral(":/"));
@@ -108,6 +147,17 @@ int main(int argc, char** argv) {
         view.setTitle(QStringLiteral("Full Disk Access"));
         if (windowSize.isEmpty())
             windowSize = QSize(520, 600);
+    } else if (screen == QStringLiteral("listtab")) {
+        listTabServices = std::make_unique<ListTabPreview>();
+        messages = std::make_unique<MessagesViewModel>();
+        messages->loadMessageGroups();
+        view.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(messages.get())}});
+        view.setSource(QUrl(QStringLiteral("qrc:/VELK/Messages/MessagesView.qml")));
+        view.setTitle(QStringLiteral("Messages"));
+        // Away from where a virtual display keeps its pointer, which would hover a row.
+        view.setPosition(0, 0);
+        if (windowSize.isEmpty())
+            windowSize = QSize(520, 820);
     } else if (screen == QStringLiteral("permissions")) {
         workspace.emplace(std::make_shared<RecordingWorkspace>());
         appModel = std::make_unique<AppModel>();
@@ -142,6 +192,8 @@ int main(int argc, char** argv) {
         return 1;
     view.resize(windowSize);
     view.show();
+    if (screen == QStringLiteral("listtab") && parser.isSet(QStringLiteral("open-first")))
+        QTimer::singleShot(1000, &view, [&view] { openFirstRow(view); });
 
     if (parser.isSet(QStringLiteral("grab"))) {
         const QString file = parser.value(QStringLiteral("grab"));

@@ -20,6 +20,12 @@ const QHash<QString, QString>& table() {
         {QStringLiteral("exclamationmark.triangle"), QStringLiteral("exclamationmark-triangle.svg")},
         {QStringLiteral("person.crop.circle.badge.exclamationmark"),
          QStringLiteral("person-crop-circle-badge-exclamationmark.svg")},
+        {QStringLiteral("clock.arrow.2.circlepath"), QStringLiteral("clock-arrow-2-circlepath.svg")},
+        {QStringLiteral("bubble.left.and.bubble.right.fill"),
+         QStringLiteral("bubble-left-and-bubble-right-fill.svg")},
+        {QStringLiteral("textformat.abc"), QStringLiteral("textformat-abc.svg")},
+        {QStringLiteral("arrow.up.arrow.down.circle"), QStringLiteral("arrow-up-arrow-down-circle.svg")},
+        {QStringLiteral("chevron.right"), QStringLiteral("chevron-right.svg")},
     };
     return table;
 }

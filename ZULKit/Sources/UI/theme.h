@@ -30,6 +30,7 @@ class Theme : public QObject {
     Q_PROPERTY(QColor blue READ blue CONSTANT)
     Q_PROPERTY(QColor red READ red CONSTANT)
     Q_PROPERTY(QColor pink READ pink CONSTANT)
+    Q_PROPERTY(QColor grey READ grey CONSTANT)
 
     Q_PROPERTY(qreal padding READ padding CONSTANT)
     Q_PROPERTY(qreal spacing READ spacing CONSTANT)
@@ -62,6 +63,12 @@ public:
     [[nodiscard]] static QColor blue() { return QColor(0x00, 0x7a, 0xff); }
     [[nodiscard]] static QColor red() { return QColor(0xff, 0x3b, 0x30); }
     [[nodiscard]] static QColor pink() { return QColor(0xff, 0x2d, 0x55); }
+    [[nodiscard]] static QColor grey() { return QColor(0x8e, 0x8e, 0x93); }
+    // A named colour at an opacity ("grey at 0.2").
+    Q_INVOKABLE static QColor withOpacity(QColor color, qreal opacity) {
+        color.setAlphaF(float(opacity));
+        return color;
+    }
 
     // The default padding around a view and the default spacing of a stack.
     [[nodiscard]] static qreal padding() { return 16; }

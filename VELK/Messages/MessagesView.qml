@@ -1,0 +1,143 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Qt5Compat.GraphicalEffects
+import ZULKit.UI
+import VELK.ReplyAssistant.Chat
+import VELK.Messages
+
+// The "Messages" tab: a toolbar with the fetch period and the settings menu over
+// a rounded card showing what the model's state calls for: a progress indicator,
+// the error with a Retry button, or the reply list.
+Item {
+    id: root
+
+    required property MessagesViewModel model
+
+    implicitWidth: 480
+    implicitHeight: 640
+
+    MessagesViewState {
+        id: viewState
+        objectName: "messagesViewState"
+        model: root.model
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            objectName: "toolbar"
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.spacing
+            Layout.rightMargin: Theme.spacing
+            Layout.preferredHeight: 38
+            spacing: Theme.spacing
+
+            Item {
+                Layout.fillWidth: true
+            }
+            MessagesFetchPeriodView {
+                objectName: "fetchPeriodView"
+                model: root.model
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            SettingsMenu {
+                model: root.model
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.margins: Theme.spacing
+
+            DropShadow {
+                anchors.fill: card
+                source: card
+                color: Qt.rgba(0, 0, 0, 0.1)
+                radius: 5
+                horizontalOffset: 0
+                verticalOffset: 2
+                transparentBorder: true
+            }
+
+            Rectangle {
+                id: card
+                objectName: "card"
+                anchors.fill: parent
+                radius: 8
+                color: Theme.ultraThinMaterial
+                clip: true
+
+                ProgressSpinner {
+                    objectName: "progressIndicator"
+                    anchors.centerIn: parent
+                    visible: viewState.showsLoading
+                }
+
+                ColumnLayout {
+                    objectName: "errorView"
+                    anchors.centerIn: parent
+                    width: parent.width - 2 * Theme.padding
+                    spacing: Theme.spacing
+                    visible: viewState.showsError
+
+                    Text {
+                        objectName: "errorText"
+                        Layout.fillWidth: true
+                        text: viewState.errorText
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        horizontalAlignment: Text.AlignHCenter
+                        font: Theme.body
+                        color: Theme.primaryForeground
+                    }
+                    T.Button {
+                        id: retryButton
+                        objectName: "retryButton"
+                        Layout.alignment: Qt.AlignHCenter
+                        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                        implicitHeight: implicitContentHeight + topPadding + bottomPadding
+                        topPadding: 4
+                        bottomPadding: 4
+                        leftPadding: 12
+                        rightPadding: 12
+                        text: viewState.retryTitle
+
+                        contentItem: Text {
+                            text: retryButton.text
+                            font: Theme.body
+                            color: "white"
+                            horizontalAlignment: Text.AlignHCenter
+                        }
+                        background: Rectangle {
+                            radius: 6
+                            color: Theme.accent
+                        }
+
+                        onClicked: viewState.retry()
+                    }
+                    // The default action: Return presses Retry.
+                    Shortcut {
+                        sequences: ["Return", "Enter"]
+                        enabled: viewState.showsError
+                        onActivated: viewState.retry()
+                    }
+                }
+
+                // A new list keeps the reply list; leaving the list for an
+                // error makes a new one when the list comes back.
+                Loader {
+                    objectName: "chatViewLoader"
+                    anchors.fill: parent
+                    active: viewState.showsList
+                    sourceComponent: ChatView {}
+                }
+            }
+        }
+    }
+}

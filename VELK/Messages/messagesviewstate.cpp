@@ -1,0 +1,45 @@
+#include "messagesviewstate.h"
+
+#include <QCoreApplication>
+
+void MessagesViewState::setModel(MessagesViewModel* model) {
+    disconnect(m_connection);
+    m_model = model;
+    if (model)
+        m_connection =
+            connect(model, &MessagesViewModel::stateChanged, this, &MessagesViewState::stateChanged);
+    Q_EMIT modelChanged();
+    Q_EMIT stateChanged();
+}
+
+bool MessagesViewState::stateIs(MessagesViewModel::State::Kind kind) const {
+    return m_model && m_model->state().kind == kind;
+}
+
+bool MessagesViewState::showsLoading() const {
+    return stateIs(MessagesViewModel::State::Kind::loading);
+}
+
+bool MessagesViewState::showsError() const {
+    return stateIs(MessagesViewModel::State::Kind::error);
+}
+
+bool MessagesViewState::showsList() const {
+    return stateIs(MessagesViewModel::State::Kind::messages);
+}
+
+QString MessagesViewState::errorText() const {
+    if (!showsError())
+        return {};
+    return QCoreApplication::translate("MessagesView", "An error occurred: %1")
+        .arg(m_model->state().error.localizedDescription);
+}
+
+QString MessagesViewState::retryTitle() {
+    return QCoreApplication::translate("MessagesView", "Retry");
+}
+
+void MessagesViewState::retry() {
+    if (m_model)
+        m_model->loadMessageGroups();
+}

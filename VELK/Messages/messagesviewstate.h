@@ -1,0 +1,48 @@
+#pragma once
+
+#include "messagesviewmodel.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+// MessagesView's decisions: which of its three contents the model's state
+// calls for, the error text and the retry action.
+class MessagesViewState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(MessagesViewModel* model READ model WRITE setModel NOTIFY modelChanged)
+    Q_PROPERTY(bool showsLoading READ showsLoading NOTIFY stateChanged)
+    Q_PROPERTY(bool showsError READ showsError NOTIFY stateChanged)
+    Q_PROPERTY(bool showsList READ showsList NOTIFY stateChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
+    Q_PROPERTY(QString retryTitle READ retryTitle CONSTANT)
+
+public:
+    explicit MessagesViewState(QObject* parent = nullptr) : QObject(parent) {}
+
+    [[nodiscard]] MessagesViewModel* model() const { return m_model; }
+    void setModel(MessagesViewModel* model);
+
+    [[nodiscard]] bool showsLoading() const;
+    [[nodiscard]] bool showsError() const;
+    [[nodiscard]] bool showsList() const;
+    // "An error occurred: " and the error's description; empty outside the error state.
+    [[nodiscard]] QString errorText() const;
+    [[nodiscard]] static QString retryTitle();
+
+    // The Retry button: one fetch; the state stays until a new list is saved.
+    Q_INVOKABLE void retry();
+
+Q_SIGNALS:
+    void modelChanged();
+    void stateChanged();
+
+private:
+    [[nodiscard]] bool stateIs(MessagesViewModel::State::Kind kind) const;
+
+    QPointer<MessagesViewModel> m_model;
+    QMetaObject::Connection m_connection;
+};

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "messagesviewmodel.h"
+#include "sortoption.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlListProperty>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+// One row of the sort submenu: its title and icon, and whether it is the
+// model's current option.
+class SortOptionRow : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("SortOptionRow is made by the settings menu")
+
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString symbol READ symbol CONSTANT)
+    Q_PROPERTY(bool checked READ checked NOTIFY checkedChanged)
+
+public:
+    SortOptionRow(SortOption option, std::function<void(SortOption)> choose, QObject* parent);
+
+    [[nodiscard]] SortOption option() const { return m_option; }
+    [[nodiscard]] QString title() const;
+    [[nodiscard]] QString symbol() const;
+    [[nodiscard]] bool checked() const { return m_checked; }
+    void setChecked(bool checked);
+
+    // The row was pressed: the model's option becomes this one, chosen before or not.
+    Q_INVOKABLE void choose();
+
+    // The symbol names of the rows, by option.
+    [[nodiscard]] static QString symbolName(SortOption option);
+
+Q_SIGNALS:
+    void checkedChanged();
+
+private:
+    SortOption m_option;
+    std::function<void(SortOption)> m_choose;
+    bool m_checked = false;
+};
+
+// SettingsMenu's state: whether the menu and its sort submenu are open, the
+// submenu's label, its rows and the Quit command.
+class SettingsMenuState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(MessagesViewModel* model READ model WRITE setModel NOTIFY modelChanged)
+    Q_PROPERTY(bool menuOpen READ menuOpen NOTIFY menuOpenChanged)
+    Q_PROPERTY(bool sortMenuOpen READ sortMenuOpen NOTIFY sortMenuOpenChanged)
+    Q_PROPERTY(QString settingsTitle READ settingsTitle CONSTANT)
+    Q_PROPERTY(QString sortMenuTitle READ sortMenuTitle NOTIFY sortOptionChanged)
+    Q_PROPERTY(QQmlListProperty<SortOptionRow> sortRows READ sortRowsList CONSTANT)
+    Q_PROPERTY(QString quitTitle READ quitTitle CONSTANT)
+
+public:
+    explicit SettingsMenuState(QObject* parent = nullptr);
+
+    [[nodiscard]] MessagesViewModel* model() const { return m_model; }
+    void setModel(MessagesViewModel* model);
+
+    [[nodiscard]] bool menuOpen() const { return m_menuOpen; }
+    [[nodiscard]] bool sortMenuOpen() const { return m_sortMenuOpen; }
+    [[nodiscard]] static QString settingsTitle();
+    // "Contacts sort order:  " and the raw value of the model's option.
+    [[nodiscard]] QString sortMenuTitle() const;
+    [[nodiscard]] const QList<SortOptionRow*>& sortRows() const { return m_sortRows; }
+    [[nodiscard]] QQmlListProperty<SortOptionRow> sortRowsList();
+    [[nodiscard]] static QString quitTitle();
+
+    // How Quit ends the application; tests put their own in place.
+    static std::function<void()>& terminateAction();
+
+    Q_INVOKABLE void toggleMenu();
+    Q_INVOKABLE void menuClosed();
+    Q_INVOKABLE void openSortMenu();
+    Q_INVOKABLE void sortMenuClosed();
+    Q_INVOKABLE void quit();
+
+Q_SIGNALS:
+    void modelChanged();
+    void menuOpenChanged();
+    void sortMenuOpenChanged();
+    void sortOptionChanged();
+
+private:
+    void selectSortOption(SortOption option);
+    void updateChecks();
+    void setMenuOpen(bool open);
+    void setSortMenuOpen(bool open);
+
+    QPointer<MessagesViewModel> m_model;
+    QMetaObject::Connection m_connection;
+    QList<SortOptionRow*> m_sortRows;
+    bool m_menuOpen = false;
+    bool m_sortMenuOpen = false;
+};

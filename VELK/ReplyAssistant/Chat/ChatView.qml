@@ -1,0 +1,192 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import ZULKit.UI as UI
+import VELK.ReplyAssistant.Chat
+
+// The reply list: one row per waiting sender (avatar, name, the time since the
+// last message, the dismiss button, the messages and the reply panel) and, below
+// it, the style in which replies are drafted.
+Item {
+    id: root
+
+    implicitWidth: 420
+    implicitHeight: 560
+
+    ChatViewState {
+        id: viewState
+        objectName: "chatViewState"
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: UI.Theme.spacing
+
+        Flickable {
+            id: scroll
+            objectName: "groupList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            contentWidth: width
+            contentHeight: rows.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+
+            T.ScrollBar.vertical: T.ScrollBar {
+                objectName: "scrollIndicator"
+                policy: T.ScrollBar.AlwaysOn
+                padding: 2
+                implicitWidth: 10
+                contentItem: Rectangle {
+                    implicitWidth: 6
+                    radius: 3
+                    color: UI.Theme.withOpacity(UI.Theme.grey, 0.6)
+                }
+            }
+
+            Column {
+                id: rows
+                width: scroll.width
+                bottomPadding: 2
+
+                Repeater {
+                    objectName: "groupRows"
+                    model: viewState.groups
+
+                    delegate: Item {
+                        id: row
+
+                        required property var group
+                        required property string title
+                        required property bool hasContact
+                        required property bool hasImage
+                        required property string avatarSource
+                        required property string initials
+                        required property var lastMessageDate
+                        required property ChatViewState listState
+
+                        objectName: "groupRow"
+                        width: row.parent.width
+                        implicitHeight: rowContent.implicitHeight + 2 * UI.Theme.padding
+
+                        ColumnLayout {
+                            id: rowContent
+                            anchors.fill: parent
+                            anchors.margins: UI.Theme.padding
+                            spacing: 3
+
+                            RowLayout {
+                                objectName: "groupHeader"
+                                Layout.fillWidth: true
+                                Layout.topMargin: 20
+                                spacing: UI.Theme.spacing
+
+                                ContactAvatar {
+                                    objectName: "avatar"
+                                    visible: row.hasContact
+                                    side: 36
+                                    hasImage: row.hasImage
+                                    imageSource: row.avatarSource
+                                    initials: row.initials
+                                }
+                                Text {
+                                    objectName: "groupTitle"
+                                    text: row.title
+                                    textFormat: Text.PlainText
+                                    font: UI.Theme.headline
+                                    color: UI.Theme.primaryForeground
+                                    elide: Text.ElideRight
+                                    Layout.fillWidth: true
+                                }
+                                DismissButton {
+                                    objectName: "rowDismissButton"
+                                    group: row.group
+                                    didTapDismissButton: row.listState.dismissAction(row.group)
+                                }
+                            }
+
+                            Text {
+                                objectName: "lastMessageTime"
+                                text: row.listState.relativeTime(row.lastMessageDate, row.listState.now)
+                                font: UI.Theme.caption
+                                color: UI.Theme.secondaryForeground
+                            }
+
+                            AIAssistedReplyView {
+                                objectName: "replyView"
+                                Layout.fillWidth: true
+                                group: row.group
+                                list: row.listState
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        RowLayout {
+            objectName: "stylePicker"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.margins: UI.Theme.padding
+            spacing: UI.Theme.spacing
+
+            Text {
+                objectName: "stylePickerTitle"
+                text: viewState.styleTitle
+                font: UI.Theme.body
+                color: UI.Theme.primaryForeground
+            }
+
+            Rectangle {
+                objectName: "styleSegments"
+                implicitWidth: segments.implicitWidth + 4
+                implicitHeight: segments.implicitHeight + 4
+                radius: 7
+                color: UI.Theme.separator
+
+                Row {
+                    id: segments
+                    anchors.centerIn: parent
+                    spacing: 2
+
+                    Repeater {
+                        objectName: "styleSegmentRepeater"
+                        model: viewState.styleOptions
+
+                        delegate: T.Button {
+                            id: segment
+
+                            required property ChoiceItem modelData
+
+                            objectName: "styleSegment"
+                            implicitWidth: Math.max(96, implicitContentWidth + leftPadding + rightPadding)
+                            implicitHeight: implicitContentHeight + topPadding + bottomPadding
+                            topPadding: 4
+                            bottomPadding: 4
+                            leftPadding: 12
+                            rightPadding: 12
+                            checkable: false
+                            checked: segment.modelData.selected
+                            text: segment.modelData.text
+
+                            contentItem: Text {
+                                text: segment.text
+                                font: UI.Theme.body
+                                color: UI.Theme.primaryForeground
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                            background: Rectangle {
+                                radius: 5
+                                color: "white"
+                                visible: segment.checked
+                            }
+
+                            onClicked: segment.modelData.choose()
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

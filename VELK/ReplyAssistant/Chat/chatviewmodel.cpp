@@ -1,0 +1,133 @@
+#include "chatviewmodel.h"
+
+#include "chatclient.h"
+#include "console.h"
+#include "messagegroupsorter.h"
+#include "mixpanelclient.h"
+#include "observation.h"
+#include "tasks.h"
+#include "workspace.h"
+
+#include <QPointer>
+#include <QUrl>
+
+namespace {
+
+// Characters a URL query may hold as they are, less the ones that would end the
+// body or change its meaning ("&" starts another field, "+" reads as a space,
+// "?" starts the query of a link that has none): a reply reaches the messaging
+// application whole, whatever it says.
+const QByteArray bodyCharactersKeptAsTheyAre = QByteArrayLiteral("!$'()*,-./:;=@_~");
+
+} // namespace
+
+ChatViewModel::ChatViewModel(QObject* parent)
+    : QObject(parent), m_messageGroupsFetcher(Dependencies::get<MessageGroupsFetcherDependency>()) {
+    subscribe(m_messageGroupsFetcher, &MessageGroupsFetcher::messageGroups,
+              &MessageGroupsFetcher::messageGroupsChanged, this,
+              [this](const QList<MessageGroup>& groups) { setMessageGroups(sortGroups(groups)); });
+    startTask(this, [this] { return loadMessages(); });
+}
+
+QList<MessageGroup> ChatViewModel::sortGroups(const QList<MessageGroup>& groups) const {
+    return MessageGroupSorter::sort(groups, m_sortOption);
+}
+
+void ChatViewModel::setMessageGroups(QList<MessageGroup> groups) {
+    m_messageGroups = std::move(groups);
+    Q_EMIT messageGroupsChanged();
+}
+
+void ChatViewModel::setReplyOptionsBySender(ReplyOptionsBySender options) {
+    m_replyOptionsBySender = std::move(options);
+    Q_EMIT replyOptionsBySenderChanged();
+}
+
+void ChatViewModel::setConversationStyle(ConversationStyle style) {
+    const ConversationStyle old = m_conversationStyle;
+    m_conversationStyle = style;
+    Q_EMIT conversationStyleChanged();
+    if (style != old)
+        startTask(this, [this] { return refreshVisibleReplyOptions(); });
+}
+
+void ChatViewModel::setVisibleMessageId(const QUuid& id) {
+    m_visibleMessageId = id;
+    Q_EMIT visibleMessageIdChanged();
+}
+
+QCoro::Task<void> ChatViewModel::loadMessages() {
+    const QPointer<ChatViewModel> self(this);
+    MessageGroupsFetcher* fetcher = m_messageGroupsFetcher;
+    fetcher->setDaysToFetch(2);
+    auto fetch = fetcher->fetchMessageGroups();
+    co_await fetch;
+    if (!self)
+        co_return;
+    m_currentConversation = m_messageGroups;
+    Q_EMIT currentConversationChanged();
+}
+
+QCoro::Task<void> ChatViewModel::refreshVisibleReplyOptions() {
+    const QPointer<ChatViewModel> self(this);
+    setReplyOptionsBySender({});
+    const QList<MessageGroup> groups = m_messageGroups;
+    for (const MessageGroup& group : groups) {
+        if (!self)
+            co_return;
+        if (m_visibleMessageId.isNull() || group.id != m_visibleMessageId)
+            continue;
+        auto request = generateReplyOptions(group);
+        co_await request;
+    }
+}
+
+QCoro::Task<void> ChatViewModel::generateReplyOptions(MessageGroup group) {
+    const QPointer<ChatViewModel> self(this);
+    const ChatClient client = Dependencies::get<ChatClientKey>();
+    QList<AIReplyOption> options;
+    try {
+        auto request = client.generateReplyOptions(group.messages, m_conversationStyle);
+        options = co_await request;
+    } catch (const std::exception& error) {
+        printLine(QStringLiteral("Error generating AI response: ") + QString::fromUtf8(error.what()));
+        co_return;
+    }
+    // The answer of a list that is gone has nowhere to go.
+    if (!self)
+        co_return;
+    ReplyOptionsBySender cache = m_replyOptionsBySender;
+    cache.insert(group.sender, options);
+    setReplyOptionsBySender(std::move(cache));
+}
+
+std::optional<QString> ChatViewModel::replyLink(const QString& reply, const QString& sender) {
+    // Text with a lone surrogate has no UTF-8 form to escape.
+    if (!reply.isValidUtf16())
+        return std::nullopt;
+    const QByteArray body = reply.toUtf8().toPercentEncoding(bodyCharactersKeptAsTheyAre);
+    return QStringLiteral("sms:") + sender + QStringLiteral("&body=") + QString::fromLatin1(body);
+}
+
+void ChatViewModel::sendReply(const QString& reply, const QString& sender) {
+    const std::optional<QString> link = replyLink(reply, sender);
+    if (!link) {
+        printLine(QStringLiteral("Error encoding reply"));
+        return;
+    }
+    const QUrl url(*link, QUrl::StrictMode);
+    if (url.isValid())
+        Dependencies::get<WorkspaceKey>()->open(url);
+    Dependencies::get<MixpanelKey>().track(
+        QStringLiteral("Send Message"),
+        Analytics::Properties{{QStringLiteral("sender"), QStringLiteral("AI")},
+                              {QStringLiteral("type"), QStringLiteral("deeplink")}});
+}
+
+void ChatViewModel::dismissGroup(const MessageGroup& group) {
+    QList<std::int64_t> ids;
+    ids.reserve(group.messages.size());
+    for (const Message& message : group.messages)
+        ids.append(message.id);
+    m_messageGroupsFetcher->dismissMessages(ids);
+}

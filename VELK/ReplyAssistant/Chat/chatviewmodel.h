@@ -1,0 +1,84 @@
+#pragma once
+
+#include "aireplyoption.h"
+#include "conversationstyle.h"
+#include "messagegroup.h"
+#include "messagegroupsfetcher.h"
+#include "sortoption.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+#include <QtQml/qqmlregistration.h>
+
+// The model behind the reply list: the fetcher's groups in its own order, the
+// drafted reply options per sender, the row whose reply panel is open and the
+// style in which replies are drafted. A chosen reply leaves as an "sms:" link.
+class ChatViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("ChatViewModel is made by the reply list")
+
+    Q_PROPERTY(ConversationStyles::ConversationStyle conversationStyle READ conversationStyle WRITE
+                   setConversationStyle NOTIFY conversationStyleChanged)
+    Q_PROPERTY(
+        QUuid visibleMessageId READ visibleMessageId WRITE setVisibleMessageId NOTIFY visibleMessageIdChanged)
+
+public:
+    using ReplyOptionsBySender = QHash<QString, QList<AIReplyOption>>;
+
+    // Subscribes to the fetcher and starts the first load.
+    explicit ChatViewModel(QObject* parent = nullptr);
+
+    // Published properties: each change signal is emitted on every assignment.
+    [[nodiscard]] const QList<MessageGroup>& messageGroups() const { return m_messageGroups; }
+    [[nodiscard]] const QList<MessageGroup>& currentConversation() const { return m_currentConversation; }
+    [[nodiscard]] SortOption sortOption() const { return m_sortOption; }
+    [[nodiscard]] const ReplyOptionsBySender& replyOptionsBySender() const { return m_replyOptionsBySender; }
+
+    [[nodiscard]] ConversationStyle conversationStyle() const { return m_conversationStyle; }
+    // A different style empties the drafts and drafts again for the open row.
+    void setConversationStyle(ConversationStyle style);
+
+    // The group whose reply panel is open; null when none is.
+    [[nodiscard]] QUuid visibleMessageId() const { return m_visibleMessageId; }
+    void setVisibleMessageId(const QUuid& id);
+
+    // One fetch of the last two days.
+    QCoro::Task<void> loadMessages();
+    // Empties the drafts and drafts again for the group whose panel is open.
+    QCoro::Task<void> refreshVisibleReplyOptions();
+    // Asks the chat service for reply options and keeps them under the group's
+    // sender; a failure is printed and leaves the drafts as they were.
+    QCoro::Task<void> generateReplyOptions(MessageGroup group);
+    // Hands the reply to the messaging application as an "sms:" link and tracks it.
+    void sendReply(const QString& reply, const QString& sender);
+    // Dismisses every message of the group; the fetcher fetches again.
+    void dismissGroup(const MessageGroup& group);
+
+    // The "sms:" link text for a reply; none when the reply cannot be encoded.
+    [[nodiscard]] static std::optional<QString> replyLink(const QString& reply, const QString& sender);
+
+Q_SIGNALS:
+    void messageGroupsChanged();
+    void conversationStyleChanged();
+    void visibleMessageIdChanged();
+    void currentConversationChanged();
+    void replyOptionsBySenderChanged();
+
+private:
+    void setMessageGroups(QList<MessageGroup> groups);
+    void setReplyOptionsBySender(ReplyOptionsBySender options);
+    [[nodiscard]] QList<MessageGroup> sortGroups(const QList<MessageGroup>& groups) const;
+
+    QList<MessageGroup> m_messageGroups;
+    ConversationStyle m_conversationStyle = ConversationStyle::friendly;
+    QUuid m_visibleMessageId;
+    QList<MessageGroup> m_currentConversation;
+    SortOption m_sortOption = SortOption::shortestTime;
+    ReplyOptionsBySender m_replyOptionsBySender;
+    MessageGroupsFetcher* m_messageGroupsFetcher;
+};

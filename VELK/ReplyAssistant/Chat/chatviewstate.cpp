@@ -1,0 +1,117 @@
+#include "chatviewstate.h"
+
+#include "console.h"
+#include "date.h"
+#include "dismissbuttonstate.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <cmath>
+
+ChatViewState::ChatViewState(QObject* parent)
+    : QObject(parent), m_viewModel(new ChatViewModel(this)), m_groups(new MessageGroupListModel(this)),
+      m_loggedStyle(m_viewModel->conversationStyle()), m_now(Date::now().timeIntervalSinceReferenceDate()) {
+    const QList<ConversationStyle> styles = allConversationStyles();
+    for (int i = 0; i < styles.size(); ++i) {
+        auto* option =
+            new ChoiceItem(label(styles.at(i)), i, {[this](int index) { chooseStyle(index); }, {}}, this);
+        option->setSelected(styles.at(i) == m_viewModel->conversationStyle());
+        m_styleOptions.append(option);
+    }
+    m_groups->setListValue(QVariant::fromValue(this));
+    m_groups->setGroups(m_viewModel->messageGroups());
+    connect(m_viewModel, &ChatViewModel::messageGroupsChanged, this,
+            [this] { m_groups->setGroups(m_viewModel->messageGroups()); });
+    // The picker follows every assignment; the log line only a change of style.
+    connect(m_viewModel, &ChatViewModel::conversationStyleChanged, this, [this] {
+        const ConversationStyle style = m_viewModel->conversationStyle();
+        const QList<ConversationStyle> styles = allConversationStyles();
+        for (int i = 0; i < styles.size(); ++i)
+            m_styleOptions.at(i)->setSelected(styles.at(i) == style);
+        if (style == m_loggedStyle)
+            return;
+        m_loggedStyle = style;
+        logStyleChange(style);
+    });
+    m_ticker.setInterval(tickInterval);
+    connect(&m_ticker, &QTimer::timeout, this, &ChatViewState::tick);
+    m_ticker.start();
+}
+
+QString ChatViewState::styleTitle() {
+    return QCoreApplication::translate("ChatView", "Style");
+}
+
+void ChatViewState::chooseStyle(int index) {
+    const QList<ConversationStyle> styles = allConversationStyles();
+    if (index < 0 || index >= styles.size())
+        return;
+    m_viewModel->setConversationStyle(styles.at(index));
+}
+
+void ChatViewState::showReplies(const MessageGroup& group, bool visible) {
+    if (visible)
+        m_viewModel->setVisibleMessageId(group.id);
+}
+
+void ChatViewState::hideReplies() {
+    m_viewModel->setVisibleMessageId(QUuid());
+}
+
+QVariant ChatViewState::dismissAction(const QVariant& group) const {
+    const MessageGroup dismissed = group.value<MessageGroup>();
+    const QPointer<ChatViewModel> model(m_viewModel);
+    return QVariant::fromValue(RowAction{[model, dismissed] {
+        if (model)
+            model->dismissGroup(dismissed);
+    }});
+}
+
+QString ChatViewState::relativeTime(const QVariant& lastMessageDate, double now) const {
+    const double date = lastMessageDate.isValid() ? lastMessageDate.toDouble() : now;
+    return relativeTimeText(now - date);
+}
+
+QString ChatViewState::relativeTimeText(double seconds) {
+    struct Unit {
+        qint64 seconds;
+        const char* singular;
+        const char* plural;
+    };
+    static const Unit units[] = {
+        {7 * 86400, "%1 wk", "%1 wk"}, {86400, "%1 day", "%1 days"}, {3600, "%1 hr", "%1 hr"},
+        {60, "%1 min", "%1 min"},      {1, "%1 sec", "%1 sec"},
+    };
+    // A date a little ahead of the clock reads as now.
+    qint64 left = std::isfinite(seconds) ? qint64(std::floor(std::abs(seconds))) : 0;
+    QStringList parts;
+    for (const Unit& unit : units) {
+        const qint64 count = left / unit.seconds;
+        left %= unit.seconds;
+        if (count > 0 || !parts.isEmpty())
+            parts.append(
+                QCoreApplication::translate("ChatView", count == 1 ? unit.singular : unit.plural).arg(count));
+        if (parts.size() == 2)
+            break;
+    }
+    // Only the largest unit counts when the next one is empty ("2 hr", not "2 hr, 0 min").
+    if (parts.size() == 2 && parts.last().startsWith(QLatin1String("0 ")))
+        parts.removeLast();
+    if (parts.isEmpty())
+        return QCoreApplication::translate("ChatView", "%1 sec").arg(0);
+    return parts.join(QStringLiteral(", "));
+}
+
+void ChatViewState::logStyleChange(ConversationStyle style) {
+    printLine(QStringLiteral("Conversation style changed to: ") + caseName(style));
+}
+
+void ChatViewState::tick() {
+    m_now = Date::now().timeIntervalSinceReferenceDate();
+    Q_EMIT nowChanged();
+}
+
+QQmlListProperty<ChoiceItem> ChatViewState::styleOptionsList() {
+    return QQmlListProperty<ChoiceItem>(this, &m_styleOptions);
+}

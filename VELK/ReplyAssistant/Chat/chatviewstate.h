@@ -1,0 +1,72 @@
+#pragma once
+
+#include "chatviewmodel.h"
+#include "choiceitem.h"
+#include "messagegrouplistmodel.h"
+
+#include <QObject>
+#include <QQmlListProperty>
+#include <QString>
+#include <QTimer>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+
+// ChatView's own state: the reply view model it makes and keeps for as long as
+// the list lives, the rows, the style picker, the relative times and the row
+// callbacks (open a row's panel, close it, dismiss its group).
+class ChatViewState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(ChatViewModel* viewModel READ viewModel CONSTANT)
+    Q_PROPERTY(MessageGroupListModel* groups READ groups CONSTANT)
+    Q_PROPERTY(QString styleTitle READ styleTitle CONSTANT)
+    // One ChoiceItem per style, in picker order; the model's style is the selected one.
+    Q_PROPERTY(QQmlListProperty<ChoiceItem> styleOptions READ styleOptionsList CONSTANT)
+    // The time the relative dates are counted to; moves on every tick.
+    Q_PROPERTY(double now READ now NOTIFY nowChanged)
+
+public:
+    static constexpr std::chrono::milliseconds tickInterval{1000};
+
+    explicit ChatViewState(QObject* parent = nullptr);
+
+    [[nodiscard]] ChatViewModel* viewModel() const { return m_viewModel; }
+    [[nodiscard]] MessageGroupListModel* groups() const { return m_groups; }
+    [[nodiscard]] static QString styleTitle();
+    [[nodiscard]] const QList<ChoiceItem*>& styleOptions() const { return m_styleOptions; }
+    [[nodiscard]] QQmlListProperty<ChoiceItem> styleOptionsList();
+    [[nodiscard]] double now() const { return m_now; }
+
+    // The picker's segment at `index` was chosen.
+    Q_INVOKABLE void chooseStyle(int index);
+    // A row's panel asks to open (true) or close (false; nothing happens then).
+    void showReplies(const MessageGroup& group, bool visible);
+    // A reply was chosen: no panel stays open.
+    void hideReplies();
+    // The action of a row's dismiss button: dismisses that group through the model.
+    Q_INVOKABLE QVariant dismissAction(const QVariant& group) const;
+    // The time from a row's last message (seconds since 2001; none: now) to `now`.
+    Q_INVOKABLE QString relativeTime(const QVariant& lastMessageDate, double now) const;
+
+    // The relative date text of a span of seconds: its two largest units, e.g. "2 hr, 5 min".
+    [[nodiscard]] static QString relativeTimeText(double seconds);
+    // Prints "Conversation style changed to: " and the style's case name.
+    static void logStyleChange(ConversationStyle style);
+
+    // Reads the clock again (the timer does this every tick).
+    void tick();
+
+Q_SIGNALS:
+    void nowChanged();
+
+private:
+    ChatViewModel* m_viewModel;
+    MessageGroupListModel* m_groups;
+    QList<ChoiceItem*> m_styleOptions;
+    ConversationStyle m_loggedStyle;
+    double m_now;
+    QTimer m_ticker;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "messagegroup.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QtQml/qqmlregistration.h>
+
+// The reply list's rows: one per group, in the order given, with what a row
+// header shows worked out here. Every new list replaces every row.
+class MessageGroupListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("MessageGroupListModel belongs to the reply list")
+
+public:
+    enum Role {
+        GroupRole = Qt::UserRole + 1, // the MessageGroup itself, for the row's pieces
+        GroupIdRole,
+        TitleRole,
+        HasContactRole,
+        HasImageRole,
+        AvatarSourceRole,
+        InitialsRole,
+        LastMessageDateRole, // seconds since 2001, as a double
+        ListRole,            // the list the rows belong to (setListValue)
+    };
+
+    explicit MessageGroupListModel(QObject* parent = nullptr);
+
+    void setGroups(QList<MessageGroup> groups);
+    // What every row gives as its list: the list's state object, typed as QML reads it.
+    void setListValue(QVariant list) { m_listValue = std::move(list); }
+    [[nodiscard]] const QList<MessageGroup>& groups() const { return m_groups; }
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    // The contact's name, or the sender for a group without a contact.
+    [[nodiscard]] static QString title(const MessageGroup& group);
+    // The name upper-cased, then its first two characters (as a reader counts them).
+    [[nodiscard]] static QString initials(const QString& name);
+    // The contact's picture as a data URL; empty without one.
+    [[nodiscard]] static QString avatarSource(const MessageGroup& group);
+    // The date of the last message; none for a group without messages.
+    [[nodiscard]] static std::optional<double> lastMessageDate(const MessageGroup& group);
+
+private:
+    QList<MessageGroup> m_groups;
+    QList<QString> m_avatarSources;
+    QVariant m_listValue;
+};

@@ -1,0 +1,246 @@
+#include "appsettingkeys.h"
+#include "messagesfetchperiodviewstate.h"
+#include "messagesviewmodel.h"
+#include "replyassistantfixtures.h"
+#include "settingsmenustate.h"
+#include "viewharness.h"
+#include "viewlookup.h"
+
+#include <QCoroSignal>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(ZULKit_UIPlugin)
+Q_IMPORT_QML_PLUGIN(VELK_ReplyAssistant_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(VELK_MessagesPlugin)
+
+using namespace ReplyAssistantFixtures;
+using namespace ViewLookup;
+using GroupingFixtures::message;
+
+namespace {
+
+const QUrl viewURL(QStringLiteral("qrc:/VELK/Messages/MessagesView.qml"));
+
+// Saves that succeed, fail, or wait for the test.
+struct Saves : QObject {
+    Q_OBJECT
+public:
+    enum class Mode { succeed, fail, hold };
+    Mode mode = Mode::succeed;
+
+    void release() { Q_EMIT released(); }
+
+Q_SIGNALS:
+    void released();
+};
+
+QCoro::Task<void> save(std::shared_ptr<Saves> saves) {
+    if (saves->mode == Saves::Mode::hold)
+        co_await qCoro(saves.get(), &Saves::released);
+    if (saves->mode == Saves::Mode::fail)
+        throw std::runtime_error("The settings could not be written");
+}
+
+PersistenceClient persistence(std::shared_ptr<Saves> saves) {
+    PersistenceClient client;
+    client.saveMessageGroups = [saves](QList<MessageGroup>) { return save(saves); };
+    return client;
+}
+
+// The tab over the fixture's services and a persistence client the test drives.
+struct Tab {
+    Services services;
+    std::shared_ptr<Saves> saves = std::make_shared<Saves>();
+    Dependencies::Override<PersistenceClientKey> persistenceOverride{persistence(saves)};
+    std::unique_ptr<MessagesViewModel> model;
+    ViewHarness harness;
+
+    explicit Tab(Saves::Mode mode = Saves::Mode::succeed) {
+        saves->mode = mode;
+        services.setMessages({message(1, kAda, 50), message(2, kBob, 40), message(3, kCyd, 30)});
+        model = std::make_unique<MessagesViewModel>();
+        harness.load(viewURL, {{"model", QVariant::fromValue(model.get())}}, {520, 900});
+    }
+    ~Tab() {
+        // A held save ends while the model is still there.
+        saves->mode = Saves::Mode::succeed;
+        saves->release();
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+    }
+
+    bool shown(const QString& name) const { return harness.find(name)->isVisible(); }
+    QQuickItem* chatView() const {
+        return harness.find("chatViewLoader")->property("item").value<QQuickItem*>();
+    }
+};
+
+} // namespace
+
+class MessagesViewTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void whileLoadingOnlyTheProgressIndicatorShows() {
+        Tab tab(Saves::Mode::hold);
+        QCOMPARE(tab.model->state().kind, MessagesViewModel::State::Kind::loading);
+        QVERIFY(tab.shown("progressIndicator"));
+        QVERIFY(!tab.shown("errorView"));
+        QVERIFY(!tab.chatView());
+        QVERIFY(tab.shown("toolbar"));
+        QVERIFY(tab.shown("daysSlider"));
+        QVERIFY(tab.shown("settingsButton"));
+    }
+
+    void theListShowsTheReplyListAndKeepsItForNewLists() {
+        Tab tab;
+        QTRY_VERIFY_WITH_TIMEOUT(tab.chatView(), 10000);
+        QVERIFY(!tab.shown("progressIndicator"));
+        QVERIFY(!tab.shown("errorView"));
+        QPointer<QQuickItem> chat = tab.chatView();
+        QTRY_COMPARE_WITH_TIMEOUT(findAllIn(chat, "groupRow").size(), 3, 10000);
+
+        // A new list keeps the same reply list (and its model).
+        QSignalSpy state(tab.model.get(), &MessagesViewModel::stateChanged);
+        tab.services.fetch();
+        QVERIFY(state.wait(10000));
+        QCOMPARE(tab.chatView(), chat.data());
+
+        // Through an error and back, the reply list is a new one.
+        tab.saves->mode = Saves::Mode::fail;
+        tab.services.fetch();
+        QTRY_VERIFY_WITH_TIMEOUT(tab.shown("errorView"), 10000);
+        QVERIFY(!tab.chatView());
+        QTRY_VERIFY(!chat);
+        tab.saves->mode = Saves::Mode::succeed;
+        tab.services.fetch();
+        QTRY_VERIFY_WITH_TIMEOUT(tab.chatView(), 10000);
+    }
+
+    void anErrorShowsItsTextAndRetryFetches() {
+        Tab tab(Saves::Mode::fail);
+        QTRY_VERIFY_WITH_TIMEOUT(tab.shown("errorView"), 10000);
+        QCOMPARE(tab.harness.find("errorText")->property("text").toString(),
+                 QStringLiteral("An error occurred: The settings could not be written"));
+        QCOMPARE(tab.harness.find("retryButton")->property("text").toString(), QStringLiteral("Retry"));
+        QVERIFY(!tab.shown("progressIndicator"));
+
+        const int calls = tab.services.reader->calls;
+        tab.harness.click(tab.harness.find("retryButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(tab.services.reader->calls, calls + 1, 10000);
+        // The list saved after the fetch fails again: the error stays.
+        QTRY_VERIFY_WITH_TIMEOUT(tab.shown("errorView"), 10000);
+
+        tab.harness.pressKey(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(tab.services.reader->calls, calls + 2, 10000);
+    }
+
+    void theSliderSetsTheDaysAndTheLabelFollows_data() {
+        QTest::addColumn<double>("at");
+        QTest::addColumn<qint64>("days");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("left end") << 0.0 << qint64(1) << "1 day ago";
+        QTest::newRow("right end") << 1.0 << qint64(14) << "14 days ago";
+    }
+    void theSliderSetsTheDaysAndTheLabelFollows() {
+        QFETCH(double, at);
+        QFETCH(qint64, days);
+        QFETCH(QString, label);
+        Tab tab;
+        QQuickItem* slider = tab.harness.find("daysSlider");
+        QCOMPARE(slider->property("value").toDouble(), 3.0);
+        QCOMPARE(tab.harness.find("daysLabel")->property("text").toString(), QStringLiteral("3 days ago"));
+        QCOMPARE(slider->width(), 100.0);
+
+        const int calls = tab.services.reader->calls;
+        const QPointF point =
+            slider->mapToScene(QPointF(at * slider->width() + (at > 0.5 ? -1 : 1), slider->height() / 2));
+        QTest::mouseClick(tab.harness.window(), Qt::LeftButton, Qt::NoModifier, point.toPoint());
+        QCOMPARE(tab.model->daysToFetch(), days);
+        QCOMPARE(tab.harness.find("daysLabel")->property("text").toString(), label);
+        QCOMPARE(slider->property("value").toDouble(), double(days));
+        QTRY_VERIFY_WITH_TIMEOUT(tab.services.reader->calls > calls, 10000);
+        QCOMPARE(tab.services.reader->lastDays, days);
+    }
+
+    void dayTexts_data() {
+        QTest::addColumn<qint64>("days");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one") << qint64(1) << "1 day ago";
+        QTest::newRow("three") << qint64(3) << "3 days ago";
+        QTest::newRow("fourteen") << qint64(14) << "14 days ago";
+        QTest::newRow("zero") << qint64(0) << "0 days ago";
+    }
+    void dayTexts() {
+        QFETCH(qint64, days);
+        QFETCH(QString, text);
+        QCOMPARE(MessagesFetchPeriodViewState::daysAgoText(days), text);
+        QCOMPARE(MessagesFetchPeriodViewState::title(), QStringLiteral("Messages from:"));
+    }
+
+    void theSortMenuChecksTheChosenOption() {
+        Tab tab;
+        tab.harness.click(tab.harness.find("settingsButton"));
+        tab.harness.settle();
+        QVERIFY(tab.harness.findObject("settingsMenu")->property("visible").toBool());
+        QQuickItem* sortMenuRow = tab.harness.find("sortMenuRow");
+        QCOMPARE(sortMenuRow->property("text").toString(),
+                 QStringLiteral("Contacts sort order:  Shortest Time"));
+        tab.harness.click(sortMenuRow);
+        tab.harness.settle();
+
+        const auto rows = [&tab] {
+            QQuickItem* menu = qobject_cast<QQuickItem*>(
+                tab.harness.findObject("sortMenu")->property("contentItem").value<QObject*>());
+            return findAllIn(menu, "sortRow");
+        };
+        QCOMPARE(rows().size(), 4);
+        QStringList titles;
+        QStringList checked;
+        for (QQuickItem* row : rows()) {
+            titles.append(row->property("text").toString());
+            if (findIn(row, "trailingSymbol")->isVisible())
+                checked.append(row->property("text").toString());
+        }
+        QCOMPARE(titles, (QStringList{"Shortest Time", "Longest Time", "Most Messages", "Alphabetical"}));
+        QCOMPARE(checked, QStringList{"Shortest Time"});
+
+        tab.harness.click(rows().at(2));
+        QCOMPARE(tab.model->sortOption(), SortOption::mostMessages);
+        QCOMPARE(Dependencies::get<DefaultsKey>()->get(SettingKeys::sortOption()), SortOption::mostMessages);
+        QCOMPARE(sortMenuRow->property("text").toString(),
+                 QStringLiteral("Contacts sort order:  Most Messages"));
+        // Choosing closes the menu; the checkmark has moved with the option.
+        QVERIFY(!tab.harness.findObject("settingsMenu")->property("visible").toBool());
+        for (QQuickItem* row : rows())
+            QCOMPARE(row->property("trailingSymbolVisible").toBool(), row == rows().at(2));
+    }
+
+    void sortRowsHaveTheirSymbols() {
+        QCOMPARE(SortOptionRow::symbolName(SortOption::shortestTime),
+                 QStringLiteral("clock.arrow.2.circlepath"));
+        QCOMPARE(SortOptionRow::symbolName(SortOption::longestTime), QStringLiteral("hourglass"));
+        QCOMPARE(SortOptionRow::symbolName(SortOption::mostMessages),
+                 QStringLiteral("bubble.left.and.bubble.right.fill"));
+        QCOMPARE(SortOptionRow::symbolName(SortOption::alphabetical), QStringLiteral("textformat.abc"));
+    }
+
+    void quitEndsTheApplication() {
+        int quits = 0;
+        const std::function<void()> previous =
+            std::exchange(SettingsMenuState::terminateAction(), [&quits] { ++quits; });
+        {
+            Tab tab;
+            tab.harness.click(tab.harness.find("settingsButton"));
+            tab.harness.settle();
+            QCOMPARE(tab.harness.find("quitRow")->property("text").toString(), QStringLiteral("Quit"));
+            tab.harness.click(tab.harness.find("quitRow"));
+            QCOMPARE(quits, 1);
+        }
+        SettingsMenuState::terminateAction() = previous;
+    }
+};
+
+VELK_GUI_TEST_MAIN(MessagesViewTest)
+#include "tst_messagesview.moc"

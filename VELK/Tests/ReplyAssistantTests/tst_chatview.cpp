@@ -1,0 +1,390 @@
+#include "aiassistedreplyviewstate.h"
+#include "chatviewmodel.h"
+#include "chatviewstate.h"
+#include "console.h"
+#include "date.h"
+#include "dismissbuttonstate.h"
+#include "messagegrouplistmodel.h"
+#include "replyassistantfixtures.h"
+#include "viewharness.h"
+#include "viewlookup.h"
+
+#include <QAbstractItemModelTester>
+#include <QElapsedTimer>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(ZULKit_UIPlugin)
+Q_IMPORT_QML_PLUGIN(VELK_ReplyAssistant_ChatPlugin)
+
+using namespace ReplyAssistantFixtures;
+using namespace ViewLookup;
+using GroupingFixtures::message;
+
+namespace {
+
+const QUrl viewURL(QStringLiteral("qrc:/VELK/ReplyAssistant/Chat/ChatView.qml"));
+
+// The list shown over the fixture's services, with the model's first load done.
+struct ShownList {
+    ViewHarness harness;
+    ChatViewState* viewState = nullptr;
+    ChatViewModel* model = nullptr;
+
+    explicit ShownList(QSize size = {480, 1400}) {
+        if (!harness.load(viewURL, {}, size))
+            return;
+        viewState = harness.find<ChatViewState>(QStringLiteral("chatViewState"));
+        model = viewState->viewModel();
+    }
+
+    [[nodiscard]] QList<QQuickItem*> rows() const {
+        return findAllIn(harness.root(), QStringLiteral("groupRow"));
+    }
+    [[nodiscard]] QQuickItem* row(const QString& title) const {
+        for (QQuickItem* row : rows())
+            if (findIn(row, QStringLiteral("groupTitle"))->property("text").toString() == title)
+                return row;
+        return nullptr;
+    }
+    [[nodiscard]] QUuid groupId(const QString& title) const {
+        return findObjectIn<AIAssistedReplyViewState>(row(title), QStringLiteral("replyViewState"))
+            ->group()
+            .id;
+    }
+    [[nodiscard]] bool panelShown(const QString& title) const {
+        return findIn(row(title), QStringLiteral("replyPanel"))->isVisible();
+    }
+    void settle() {
+        // Drafting tasks start from the event loop; let them all run.
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        harness.settle();
+    }
+};
+
+QList<Message> fiveSenders() {
+    return {message(1, kAda, 50), message(2, kBob, 40), message(3, kCyd, 30), message(4, kDee, 20),
+            message(5, kEve, 10)};
+}
+
+} // namespace
+
+class ChatViewTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void fiveSendersWithoutDraftsSendFiveRequestsWhenTheListIsShown() {
+        Services services;
+        services.setMessages(fiveSenders());
+        services.fetch();
+        services.fetchGate->hold = true;
+        ShownList list;
+        QCOMPARE(list.rows().size(), 5);
+        list.settle();
+        QTRY_COMPARE_WITH_TIMEOUT(services.chat->requests.size(), 5, 10000);
+        QStringList senders = services.chat->requestedSenders();
+        senders.sort();
+        QCOMPARE(senders, (QStringList{kAda, kBob, kCyd, kDee, kEve}));
+
+        // Every new list shows every row anew, and rows without drafts ask again.
+        services.chat->holdAnswers = true;
+        services.fetchGate->release();
+        QTRY_COMPARE_WITH_TIMEOUT(list.model->currentConversation().size(), 5, 10000);
+        list.settle();
+        QCOMPARE(services.chat->requests.size(), 5);
+    }
+
+    void theRowsAreTheModelsGroupsWithTheirHeaders() {
+        Services services;
+        services.setMessages(fiveSenders());
+        ShownList list;
+        QTRY_COMPARE_WITH_TIMEOUT(list.rows().size(), 5, 10000);
+        QStringList titles;
+        for (QQuickItem* row : list.rows())
+            titles.append(findIn(row, "groupTitle")->property("text").toString());
+        QCOMPARE(titles, (QStringList{"Ada Lovelace", "Bob Stone", "Cyd Charisse", "Dee Dee", "Eve Arden"}));
+        QQuickItem* ada = list.row("Ada Lovelace");
+        QCOMPARE(findIn(ada, "initials")->property("text").toString(), QStringLiteral("AD"));
+        QVERIFY(findIn(ada, "initialsAvatar")->isVisible());
+        QCOMPARE(findIn(ada, "avatar")->width(), 36.0);
+        QCOMPARE(findIn(ada, "rowDismissButton")->property("visible").toBool(), true);
+        QCOMPARE(findAllIn(ada, "messageBubble").size(), 1);
+        QCOMPARE(findIn(ada, "messageBubble")->childItems().first()->property("text").toString(),
+                 QStringLiteral("message 1"));
+        // No panel is open.
+        QVERIFY(!list.panelShown("Ada Lovelace"));
+        QCOMPARE(list.harness.find("stylePickerTitle")->property("text").toString(), QStringLiteral("Style"));
+    }
+
+    void hoveringAClosedRowWithDraftsOpensItAndSendsNothing() {
+        Services services;
+        services.setMessages(fiveSenders());
+        ShownList list;
+        QTRY_COMPARE_WITH_TIMEOUT(list.model->currentConversation().size(), 5, 10000);
+        list.settle();
+        QTRY_COMPARE_WITH_TIMEOUT(list.model->replyOptionsBySender().size(), 5, 10000);
+        const qsizetype requests = services.chat->requests.size();
+
+        // The header is not part of the row's panel.
+        list.harness.hover(findIn(list.row("Bob Stone"), "groupTitle"));
+        list.settle();
+        QVERIFY(list.model->visibleMessageId().isNull());
+
+        list.harness.hover(findIn(list.row("Bob Stone"), "messageBubble"));
+        list.settle();
+        QCOMPARE(list.model->visibleMessageId(), list.groupId("Bob Stone"));
+        QVERIFY(list.panelShown("Bob Stone"));
+        QCOMPARE(findAllIn(list.row("Bob Stone"), "optionButton").size(), 3);
+        QCOMPARE(services.chat->requests.size(), requests);
+
+        // Moving on to another row's messages opens that one instead.
+        list.harness.hover(findIn(list.row("Ada Lovelace"), "messageBubble"));
+        list.settle();
+        QVERIFY(list.panelShown("Ada Lovelace"));
+        QVERIFY(!list.panelShown("Bob Stone"));
+        QCOMPARE(services.chat->requests.size(), requests);
+    }
+
+    void hoveringARowWithoutDraftsOpensItAndAsksForThem() {
+        Services services;
+        services.setMessages(fiveSenders());
+        services.fetch();
+        services.chat->failRequests = true;
+        ConsoleCapture console;
+        ShownList list;
+        QTRY_COMPARE_WITH_TIMEOUT(list.model->currentConversation().size(), 5, 10000);
+        list.settle();
+        const qsizetype requests = services.chat->requests.size();
+        services.chat->failRequests = false;
+        services.chat->holdAnswers = true;
+
+        list.harness.hover(findIn(list.row("Cyd Charisse"), "messageBubble"));
+        list.settle();
+        QVERIFY(list.panelShown("Cyd Charisse"));
+        QCOMPARE(services.chat->requests.size(), requests + 1);
+        QCOMPARE(services.chat->requests.last()->sender, kCyd);
+        // Open and waiting: the preview box, no buttons yet.
+        QVERIFY(findIn(list.row("Cyd Charisse"), "replyPreview")->isVisible());
+        QCOMPARE(findAllIn(list.row("Cyd Charisse"), "optionButton").size(), 0);
+
+        services.chat->requests.last()->release();
+        QTRY_COMPARE_WITH_TIMEOUT(findAllIn(list.row("Cyd Charisse"), "optionButton").size(), 3, 10000);
+        for (const auto& request : services.chat->requests)
+            request->release();
+    }
+
+    void aStyleChangeDraftsAgainForTheOpenRowOnly_data() {
+        QTest::addColumn<bool>("rowOpen");
+        QTest::newRow("a row open: two requests") << true;
+        QTest::newRow("no row open: none") << false;
+    }
+    void aStyleChangeDraftsAgainForTheOpenRowOnly() {
+        QFETCH(bool, rowOpen);
+        Services services;
+        services.setMessages(fiveSenders());
+        ShownList list;
+        QTRY_COMPARE_WITH_TIMEOUT(list.model->currentConversation().size(), 5, 10000);
+        list.settle();
+        QTRY_COMPARE_WITH_TIMEOUT(list.model->replyOptionsBySender().size(), 5, 10000);
+        if (rowOpen) {
+            list.harness.hover(findIn(list.row("Dee Dee"), "messageBubble"));
+            list.settle();
+            QVERIFY(list.panelShown("Dee Dee"));
+        }
+        const qsizetype requests = services.chat->requests.size();
+
+        ConsoleCapture console;
+        const QList<QQuickItem*> segments = findAllIn(list.harness.root(), "styleSegment");
+        QCOMPARE(segments.size(), 3);
+        QVERIFY(segments[0]->property("checked").toBool());
+        list.harness.click(segments[1]);
+        list.settle();
+        QCOMPARE(list.model->conversationStyle(), ConversationStyle::professional);
+        QTRY_VERIFY(findAllIn(list.harness.root(), "styleSegment")[1]->property("checked").toBool());
+        QCOMPARE(console.lines(), QStringList{"Conversation style changed to: professional"});
+
+        if (!rowOpen) {
+            QCOMPARE(services.chat->requests.size(), requests);
+            QVERIFY(list.model->replyOptionsBySender().isEmpty());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(services.chat->requests.size(), requests + 2, 10000);
+        for (qsizetype i = requests; i < requests + 2; ++i) {
+            QCOMPARE(services.chat->requests[i]->sender, kDee);
+            QCOMPARE(services.chat->requests[i]->style, ConversationStyle::professional);
+        }
+        // Choosing the same style again changes nothing and prints nothing.
+        list.harness.click(findAllIn(list.harness.root(), "styleSegment")[1]);
+        list.settle();
+        QCOMPARE(services.chat->requests.size(), requests + 2);
+        QCOMPARE(console.lines().size(), 1);
+    }
+
+    void choosingAnOptionSendsItsReplyAndClosesThePanel() {
+        Services services;
+        services.setMessages(fiveSenders());
+        ShownList list;
+        QTRY_COMPARE_WITH_TIMEOUT(list.model->currentConversation().size(), 5, 10000);
+        list.settle();
+        QTRY_COMPARE_WITH_TIMEOUT(list.model->replyOptionsBySender().size(), 5, 10000);
+        QQuickItem* row = list.row("Eve Arden");
+        list.harness.hover(findIn(row, "messageBubble"));
+        list.settle();
+        QQuickItem* preview = findIn(row, "previewText");
+        QCOMPARE(preview->property("text").toString(), QString());
+        QCOMPARE(preview->property("font").value<QFont>().pixelSize(), 22);
+
+        const QList<QQuickItem*> options = findAllIn(row, "optionButton");
+        QCOMPARE(options.size(), 3);
+        QCOMPARE(options[1]->property("text").toString(), QStringLiteral("Say later"));
+        list.harness.hover(options[1]);
+        list.settle();
+        const AIReplyOption chosen = list.model->replyOptionsBySender().value(kEve).at(1);
+        QCOMPARE(preview->property("text").toString(), chosen.reply);
+
+        list.harness.click(options[1]);
+        list.settle();
+        QCOMPARE(services.workspace->openedURLs().size(), 1);
+        const QString link = services.workspace->openedURLs().first().toString(QUrl::FullyEncoded);
+        QCOMPARE(QUrl::fromPercentEncoding(link.section("&body=", 1).toUtf8()), chosen.reply);
+        QVERIFY(link.startsWith(QStringLiteral("sms:") + kEve + QStringLiteral("&body=")));
+        QCOMPARE(services.tracked->events.size(), 1);
+        QVERIFY(list.model->visibleMessageId().isNull());
+        QVERIFY(!list.panelShown("Eve Arden"));
+    }
+
+    void aHoveredIndexOutsideTheDraftsShowsTheEmptyText() {
+        Services services;
+        services.setMessages({message(1, kAda, 10)});
+        services.fetch();
+        ChatViewState list;
+        TestSupport::await(list.viewModel()->generateReplyOptions(list.viewModel()->messageGroups().first()));
+        AIAssistedReplyViewState row;
+        row.setList(&list);
+        row.setGroup(QVariant::fromValue(list.viewModel()->messageGroups().first()));
+        row.hoverOption(true, 2);
+        QCOMPARE(row.previewText(), FakeChatService::optionsFor(kAda, ConversationStyle::friendly)[2].reply);
+        QCOMPARE(row.previewColor(), QColor(Qt::black));
+        row.hoverOption(true, 3);
+        QCOMPARE(row.previewText(), QString());
+        QCOMPARE(row.previewFont().pixelSize(), 22);
+        row.hoverOption(false, 3);
+        QCOMPARE(row.hoveredReplyIndex(), -1);
+    }
+
+    void theTimeSinceTheLastMessageMovesOn() {
+        Services services;
+        double now = 1000000;
+        ScopedClock clock([&now] { return Date(now); });
+        services.setMessages({message(1, kAda, now - 125)});
+        ShownList list;
+        QTRY_COMPARE_WITH_TIMEOUT(list.rows().size(), 1, 10000);
+        QQuickItem* time = findIn(list.row("Ada Lovelace"), "lastMessageTime");
+        QCOMPARE(time->property("text").toString(), QStringLiteral("2 min, 5 sec"));
+        now += 3600;
+        list.viewState->tick();
+        QCOMPARE(time->property("text").toString(), QStringLiteral("1 hr, 2 min"));
+    }
+
+    void relativeTimeTexts_data() {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("now") << 0.0 << "0 sec";
+        QTest::newRow("a little ahead") << -3.0 << "3 sec";
+        QTest::newRow("seconds") << 59.9 << "59 sec";
+        QTest::newRow("minutes and seconds") << 61.0 << "1 min, 1 sec";
+        QTest::newRow("a round hour") << 7200.0 << "2 hr";
+        QTest::newRow("a day and an hour") << 90000.0 << "1 day, 1 hr";
+        QTest::newRow("days") << 3 * 86400.0 + 60 << "3 days";
+        QTest::newRow("a week and a day") << 8 * 86400.0 << "1 wk, 1 day";
+    }
+    void relativeTimeTexts() {
+        QFETCH(double, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(ChatViewState::relativeTimeText(seconds), text);
+    }
+
+    void initials_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("initials");
+        QTest::newRow("two words") << "ada lovelace"
+                                   << "AD";
+        QTest::newRow("one character") << "x"
+                                       << "X";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("combining accent is one character")
+            << QStringLiteral("e\u0301va") << QStringLiteral("E\u0301V");
+        QTest::newRow("emoji") << QStringLiteral("👩‍💻 Ada") << QStringLiteral("👩‍💻 ");
+    }
+    void initials() {
+        QFETCH(QString, name);
+        QFETCH(QString, initials);
+        QCOMPARE(MessageGroupListModel::initials(name), initials);
+    }
+
+    void rowsOfGroupsWithoutContactOrMessages() {
+        MessageGroup stranger;
+        stranger.id = QUuid::createUuid();
+        stranger.sender = QStringLiteral("+15550000000");
+        MessageGroup pictured = stranger;
+        pictured.id = QUuid::createUuid();
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        pictured.contact = Contact(QStringLiteral("Pia"), stranger.sender, image);
+        pictured.messages = {message(1, stranger.sender, 5)};
+
+        MessageGroupListModel model;
+        QAbstractItemModelTester tester(&model);
+        model.setGroups({stranger, pictured});
+        const QModelIndex first = model.index(0);
+        QCOMPARE(first.data(MessageGroupListModel::TitleRole).toString(), stranger.sender);
+        QCOMPARE(first.data(MessageGroupListModel::HasContactRole).toBool(), false);
+        QVERIFY(!first.data(MessageGroupListModel::LastMessageDateRole).isValid());
+        QCOMPARE(ChatViewState().relativeTime(QVariant(), 500), QStringLiteral("0 sec"));
+        const QModelIndex second = model.index(1);
+        QCOMPARE(second.data(MessageGroupListModel::TitleRole).toString(), QStringLiteral("Pia"));
+        QCOMPARE(second.data(MessageGroupListModel::HasImageRole).toBool(), true);
+        QVERIFY(second.data(MessageGroupListModel::AvatarSourceRole)
+                    .toString()
+                    .startsWith("data:image/png;base64,"));
+        QCOMPARE(second.data(MessageGroupListModel::LastMessageDateRole).toDouble(), 5.0);
+    }
+
+    void everyBubbleHoldsItsText() {
+        Services services;
+        services.setMessages({message(1, kAda, 10), message(2, kAda, 11), message(3, kAda, 12)});
+        ShownList list({480, 900});
+        QTRY_COMPARE_WITH_TIMEOUT(list.rows().size(), 1, 10000);
+        list.settle();
+        const QList<QQuickItem*> bubbles = findAllIn(list.row("Ada Lovelace"), "messageBubble");
+        QCOMPARE(bubbles.size(), 3);
+        for (QQuickItem* bubble : bubbles) {
+            QQuickItem* text = bubble->childItems().first();
+            QCOMPARE(bubble->width(), text->implicitWidth() + 32);
+        }
+        // A long message wraps inside the row.
+        Message longOne = message(4, kAda, 13);
+        longOne.attributedBody = QStringLiteral("all work and no play ").repeated(20);
+        services.setMessages({longOne});
+        services.fetch();
+        QTRY_COMPARE_WITH_TIMEOUT(findAllIn(list.row("Ada Lovelace"), "messageBubble").size(), 1, 10000);
+        list.settle();
+        QQuickItem* bubble = findIn(list.row("Ada Lovelace"), "messageBubble");
+        QQuickItem* replyView = findIn(list.row("Ada Lovelace"), "replyView");
+        QCOMPARE(bubble->width(), replyView->width());
+        QVERIFY(bubble->height() > 3 * 32);
+    }
+
+    void anEmptyListShowsOnlyThePicker() {
+        Services services;
+        ShownList list;
+        list.settle();
+        QVERIFY(list.rows().isEmpty());
+        QVERIFY(list.harness.find("stylePicker")->isVisible());
+    }
+};
+
+VELK_GUI_TEST_MAIN(ChatViewTest)
+#include "tst_chatview.moc"

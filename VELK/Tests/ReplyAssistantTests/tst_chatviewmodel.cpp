@@ -1,0 +1,264 @@
+#include "chatviewmodel.h"
+#include "console.h"
+#include "replyassistantfixtures.h"
+#include "tasks.h"
+
+#include <QSignalSpy>
+
+using namespace ReplyAssistantFixtures;
+using GroupingFixtures::message;
+
+namespace {
+
+QStringList senders(const QList<MessageGroup>& groups) {
+    return GroupingFixtures::senders(groups);
+}
+
+const MessageGroup& groupOf(const ChatViewModel& model, const QString& sender) {
+    for (const MessageGroup& group : model.messageGroups())
+        if (group.sender == sender)
+            return group;
+    qFatal("no group for the sender");
+}
+
+// A model whose first load has finished.
+std::unique_ptr<ChatViewModel> loadedModel(Services&) {
+    auto model = std::make_unique<ChatViewModel>();
+    QSignalSpy loaded(model.get(), &ChatViewModel::currentConversationChanged);
+    if (!loaded.wait(10000))
+        qFatal("the first load did not finish");
+    return model;
+}
+
+QStringList replies(const QList<AIReplyOption>& options) {
+    QStringList result;
+    for (const AIReplyOption& option : options)
+        result.append(option.reply);
+    return result;
+}
+
+} // namespace
+
+class ChatViewModelTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void publishesTheCurrentGroupsAtOnceThenLoadsTwoDays() {
+        Services services;
+        services.setMessages({message(1, kAda, 10), message(2, kBob, 30), message(3, kCyd, 20)});
+        services.fetch();
+        QCOMPARE(services.reader->calls, 1);
+
+        ChatViewModel model;
+        // Newest last message first, before the model's own fetch.
+        QCOMPARE(senders(model.messageGroups()), (QStringList{kBob, kCyd, kAda}));
+        QVERIFY(model.currentConversation().isEmpty());
+        QCOMPARE(model.conversationStyle(), ConversationStyle::friendly);
+        QVERIFY(model.visibleMessageId().isNull());
+
+        QSignalSpy loaded(&model, &ChatViewModel::currentConversationChanged);
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(services.reader->calls, 2);
+        QCOMPARE(services.reader->lastDays, 2);
+        QCOMPARE(services.fetcher->daysToFetch(), 2);
+        QCOMPARE(model.currentConversation(), model.messageGroups());
+        QCOMPARE(senders(model.currentConversation()), (QStringList{kBob, kCyd, kAda}));
+    }
+
+    void draftsAreKeptPerSenderAndAFailureLeavesThem() {
+        Services services;
+        services.setMessages({message(1, kAda, 10), message(2, kAda, 11), message(3, kBob, 30)});
+        auto model = loadedModel(services);
+
+        TestSupport::await(model->generateReplyOptions(groupOf(*model, kAda)));
+        QCOMPARE(services.chat->requests.size(), 1);
+        QCOMPARE(services.chat->requests[0]->messages.size(), 2);
+        QCOMPARE(replies(model->replyOptionsBySender().value(kAda)),
+                 replies(FakeChatService::optionsFor(kAda, ConversationStyle::friendly)));
+
+        ConsoleCapture console;
+        services.chat->failRequests = true;
+        TestSupport::await(model->generateReplyOptions(groupOf(*model, kAda)));
+        TestSupport::await(model->generateReplyOptions(groupOf(*model, kBob)));
+        QCOMPARE(console.lines(),
+                 (QStringList{"Error generating AI response: The chat service is not reachable",
+                              "Error generating AI response: The chat service is not reachable"}));
+        QCOMPARE(model->replyOptionsBySender().keys(), QStringList{kAda});
+        QCOMPARE(model->replyOptionsBySender().value(kAda).size(), 3);
+    }
+
+    void theSameStyleAgainRequestsNothing() {
+        Services services;
+        services.setMessages({message(1, kAda, 10)});
+        auto model = loadedModel(services);
+        TestSupport::await(model->generateReplyOptions(groupOf(*model, kAda)));
+        model->setVisibleMessageId(groupOf(*model, kAda).id);
+
+        QSignalSpy changed(model.get(), &ChatViewModel::conversationStyleChanged);
+        QSignalSpy cache(model.get(), &ChatViewModel::replyOptionsBySenderChanged);
+        model->setConversationStyle(ConversationStyle::friendly);
+        QCOMPARE(changed.size(), 1); // announced all the same
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(services.chat->requests.size(), 1);
+        QCOMPARE(cache.size(), 0);
+        QVERIFY(model->replyOptionsBySender().contains(kAda));
+    }
+
+    void aNewStyleEmptiesTheDraftsAndDraftsAgainForTheOpenRowOnly_data() {
+        QTest::addColumn<bool>("panelOpen");
+        QTest::newRow("no panel open") << false;
+        QTest::newRow("a panel open") << true;
+    }
+    void aNewStyleEmptiesTheDraftsAndDraftsAgainForTheOpenRowOnly() {
+        QFETCH(bool, panelOpen);
+        Services services;
+        services.setMessages({message(1, kAda, 10), message(2, kBob, 30)});
+        auto model = loadedModel(services);
+        TestSupport::await(model->generateReplyOptions(groupOf(*model, kAda)));
+        TestSupport::await(model->generateReplyOptions(groupOf(*model, kBob)));
+        if (panelOpen)
+            model->setVisibleMessageId(groupOf(*model, kBob).id);
+
+        QSignalSpy cache(model.get(), &ChatViewModel::replyOptionsBySenderChanged);
+        model->setConversationStyle(ConversationStyle::concise);
+        if (!panelOpen) {
+            QVERIFY(cache.wait(10000));
+            QCoreApplication::processEvents();
+            QCOMPARE(services.chat->requests.size(), 2);
+            QVERIFY(model->replyOptionsBySender().isEmpty());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(cache.size(), 2, 10000);
+        QCOMPARE(services.chat->requests.size(), 3);
+        QCOMPARE(services.chat->requests.last()->sender, kBob);
+        QCOMPARE(services.chat->requests.last()->style, ConversationStyle::concise);
+        QCOMPARE(model->replyOptionsBySender().keys(), QStringList{kBob});
+        QCOMPARE(replies(model->replyOptionsBySender().value(kBob)),
+                 replies(FakeChatService::optionsFor(kBob, ConversationStyle::concise)));
+    }
+
+    void aLateAnswerInTheOldStyleIsStored() {
+        Services services;
+        services.setMessages({message(1, kAda, 10)});
+        auto model = loadedModel(services);
+        services.chat->holdAnswers = true;
+
+        startTask(model.get(), [&model] { return model->generateReplyOptions(groupOf(*model, kAda)); });
+        QTRY_COMPARE_WITH_TIMEOUT(services.chat->requests.size(), 1, 10000);
+        QSignalSpy cache(model.get(), &ChatViewModel::replyOptionsBySenderChanged);
+        model->setConversationStyle(ConversationStyle::professional);
+        QVERIFY(cache.wait(10000)); // emptied; no panel is open
+        QVERIFY(model->replyOptionsBySender().isEmpty());
+
+        services.chat->requests[0]->release();
+        QVERIFY(cache.wait(10000));
+        QCOMPARE(replies(model->replyOptionsBySender().value(kAda)),
+                 replies(FakeChatService::optionsFor(kAda, ConversationStyle::friendly)));
+    }
+
+    void theLastAnswerToArriveWins() {
+        Services services;
+        services.setMessages({message(1, kAda, 10)});
+        auto model = loadedModel(services);
+        services.chat->holdAnswers = true;
+        const MessageGroup ada = groupOf(*model, kAda);
+        startTask(model.get(), [&model, ada] { return model->generateReplyOptions(ada); });
+        QTRY_COMPARE_WITH_TIMEOUT(services.chat->requests.size(), 1, 10000);
+        model->setConversationStyle(ConversationStyle::concise);
+        startTask(model.get(), [&model, ada] { return model->generateReplyOptions(ada); });
+        QTRY_COMPARE_WITH_TIMEOUT(services.chat->requests.size(), 2, 10000);
+
+        QSignalSpy cache(model.get(), &ChatViewModel::replyOptionsBySenderChanged);
+        services.chat->requests[1]->release();
+        QVERIFY(cache.wait(10000));
+        services.chat->requests[0]->release();
+        QVERIFY(cache.wait(10000));
+        QCOMPARE(replies(model->replyOptionsBySender().value(kAda)),
+                 replies(FakeChatService::optionsFor(kAda, ConversationStyle::friendly)));
+    }
+
+    void aReplyLeavesAsAnSmsLinkAndIsTracked_data() {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("letters and digits") << "Ok 123"
+                                            << "Ok%20123";
+        QTest::newRow("line feed") << "Hi\nthere"
+                                   << "Hi%0Athere";
+        QTest::newRow("non-ASCII letters") << QStringLiteral("Café ñ") << "Caf%C3%A9%20%C3%B1";
+        QTest::newRow("emoji") << QStringLiteral("Sure 👍") << "Sure%20%F0%9F%91%8D";
+        QTest::newRow("kept as they are") << "a/b=c:d;e@f!g$h'i(j)k*l,m-n.o_p~q"
+                                          << "a/b=c:d;e@f!g$h'i(j)k*l,m-n.o_p~q";
+        // These would end the body or change it on the way.
+        QTest::newRow("ampersand") << "Tom & Jerry"
+                                   << "Tom%20%26%20Jerry";
+        QTest::newRow("plus") << "2+2"
+                              << "2%2B2";
+        QTest::newRow("question mark") << "Free now?"
+                                       << "Free%20now%3F";
+        QTest::newRow("hash and percent") << "#1 at 50%"
+                                          << "%231%20at%2050%25";
+    }
+    void aReplyLeavesAsAnSmsLinkAndIsTracked() {
+        QFETCH(QString, reply);
+        QFETCH(QString, body);
+        Services services;
+        ChatViewModel model;
+        model.sendReply(reply, kAda);
+        const QString link = QStringLiteral("sms:") + kAda + QStringLiteral("&body=") + body;
+        QCOMPARE(services.workspace->openedURLs().size(), 1);
+        QCOMPARE(services.workspace->openedURLs().first().toString(QUrl::FullyEncoded), link);
+        QCOMPARE(QUrl::fromPercentEncoding(link.section("&body=", 1).toUtf8()), reply);
+        QCOMPARE(services.tracked->events.size(), 1);
+        QCOMPARE(services.tracked->events.first().first, QStringLiteral("Send Message"));
+        QCOMPARE(services.tracked->events.first().second,
+                 (QJsonObject{{"sender", "AI"}, {"type", "deeplink"}}));
+    }
+
+    void aSenderIsPutInTheLinkUnchanged() {
+        Services services;
+        ChatViewModel model;
+        model.sendReply("Hi", QStringLiteral("ada@example.com"));
+        QCOMPARE(services.workspace->openedURLs().first().toString(QUrl::FullyEncoded),
+                 QStringLiteral("sms:ada@example.com&body=Hi"));
+
+        // No URL can hold a handle with a blank: nothing opens, the event is tracked.
+        model.sendReply("Hi", QStringLiteral("Ada Lovelace"));
+        QCOMPARE(services.workspace->openedURLs().size(), 1);
+        QCOMPARE(services.tracked->events.size(), 2);
+    }
+
+    void aReplyThatCannotBeEncodedSendsNothing() {
+        Services services;
+        ChatViewModel model;
+        ConsoleCapture console;
+        model.sendReply(QStringLiteral("broken ") + QChar(0xD800), kAda);
+        QCOMPARE(console.lines(), QStringList{"Error encoding reply"});
+        QVERIFY(services.workspace->openedURLs().isEmpty());
+        QVERIFY(services.tracked->events.isEmpty());
+    }
+
+    void dismissingAGroupDismissesItsMessagesAndFetchesAgain() {
+        Services services;
+        services.setMessages({message(7, kAda, 10), message(8, kAda, 11), message(9, kBob, 12)});
+        auto model = loadedModel(services);
+        const int calls = services.reader->calls;
+        QSignalSpy published(services.fetcher.get(), &MessageGroupsFetcher::messageGroupsChanged);
+
+        model->dismissGroup(groupOf(*model, kAda));
+        QVERIFY(published.wait(10000));
+        QCOMPARE(services.fetcher->dismissedMessageIDs(), (QSet<std::int64_t>{7, 8}));
+        QCOMPARE(senders(model->messageGroups()), QStringList{kBob});
+
+        // A group without messages dismisses nothing and still fetches.
+        MessageGroup empty;
+        empty.id = QUuid::createUuid();
+        empty.sender = kEve;
+        model->dismissGroup(empty);
+        QVERIFY(published.wait(10000));
+        QCOMPARE(services.reader->calls, calls + 2);
+        QCOMPARE(services.fetcher->dismissedMessageIDs(), (QSet<std::int64_t>{7, 8}));
+    }
+};
+
+VELK_TEST_MAIN(ChatViewModelTest)
+#include "tst_chatviewmodel.moc"
