@@ -12,6 +12,8 @@
 Q_IMPORT_QML_PLUGIN(ZULKit_UIPlugin)
 Q_IMPORT_QML_PLUGIN(ZULKit_AssetsPlugin)
 Q_IMPORT_QML_PLUGIN(VELK_HivePlugin)
+Q_IMPORT_QML_PLUGIN(VELK_ReplyAssistant_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(VELK_MessagesPlugin)
 Q_IMPORT_QML_PLUGIN(VELK_HomePlugin)
 
 int main(int argc, char** argv) {

@@ -18,17 +18,21 @@ Item {
         windowVisibility: root.Window.visibility
     }
 
-    PermissionsView {
-        objectName: "permissionsView"
-        anchors.fill: parent
-        visible: viewState.showsPermissions
-        model: root.model
+    Repeater {
+        model: viewState.permissionsScreen
+        delegate: PermissionsView {
+            required property ContentViewState modelData
+            objectName: "permissionsView"
+            anchors.fill: parent
+            model: modelData.model
+        }
     }
 
-    MainContent {
-        objectName: "mainContent"
-        anchors.fill: parent
-        visible: viewState.hasRequiredPermissions
-        contentState: viewState
+    Repeater {
+        model: viewState.mainContent
+        delegate: MainContent {
+            objectName: "mainContent"
+            anchors.fill: parent
+        }
     }
 }

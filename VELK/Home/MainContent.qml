@@ -5,13 +5,16 @@ import Qt5Compat.GraphicalEffects
 import ZULKit.UI
 import VELK.Hive
 import VELK.Home
+import VELK.Messages
 
 // ContentView's main content: a soft gradient under a card that holds the tab
 // switch and the chosen tab.
 Item {
     id: root
 
-    required property ContentViewState contentState
+    // Made by ContentView's Repeater, whose one element is the view's state.
+    required property ContentViewState modelData
+    readonly property ContentViewState contentState: modelData
 
     Shapes.Shape {
         objectName: "background"
@@ -108,17 +111,23 @@ Item {
                 Layout.fillHeight: true
                 color: Theme.ultraThinMaterial
 
-                HiveView {
-                    objectName: "hiveView"
-                    anchors.fill: parent
-                    visible: root.contentState.showsHive
-                    viewModel: root.contentState.hiveViewModel
+                Repeater {
+                    model: root.contentState.hiveTab
+                    delegate: HiveView {
+                        required property ContentViewState modelData
+                        objectName: "hiveView"
+                        anchors.fill: parent
+                        viewModel: modelData.hiveViewModel
+                    }
                 }
-                // Stand-in until the list is wired in.
-                Item {
-                    objectName: "messagesView"
-                    anchors.fill: parent
-                    visible: root.contentState.showsMessages
+                Repeater {
+                    model: root.contentState.messagesTab
+                    delegate: MessagesView {
+                        required property ContentViewState modelData
+                        objectName: "messagesView"
+                        anchors.fill: parent
+                        model: modelData.messagesViewModel
+                    }
                 }
             }
         }

@@ -82,15 +82,27 @@ void ContentViewState::selectView(ViewType view) {
 void ContentViewState::update() {
     Q_EMIT permissionsChanged();
     const bool permitted = hasRequiredPermissions();
+    const bool windowVisible = m_windowVisibility != QWindow::Hidden;
+    m_windowShown = m_windowShown || windowVisible;
+
+    // Statuses are assigned again and again with the same values; a screen is
+    // only built anew when the choice really changes.
+    const Screen screen = !m_windowShown ? Screen::none
+                          : permitted    ? Screen::mainContent
+                                         : Screen::permissions;
+    if (screen != m_screen) {
+        m_screen = screen;
+        Q_EMIT screensChanged();
+    }
+
     if (!permitted) {
         // The permission screens carry none of the main content's behaviours.
         disconnect(m_focusSubscription);
         m_mainContentShown = false;
         return;
     }
-    const bool shown = m_windowVisibility != QWindow::Hidden;
-    const bool appears = shown && !m_mainContentShown;
-    m_mainContentShown = shown;
+    const bool appears = windowVisible && !m_mainContentShown;
+    m_mainContentShown = windowVisible;
     if (appears)
         handleAppear();
 }

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariantList>
 #include <QWindow>
 #include <QtQml/qqmlregistration.h>
 
@@ -16,9 +17,9 @@
 #include <memory>
 
 #include "hiveviewmodel.h"
+#include "messagesviewmodel.h"
 
 class AppModel;
-class MessagesViewModel;
 
 // ContentView's own state and behaviour: the gate on the two grants, the selected
 // tab, the tabs' own view models, and what happens when the main content is shown,
@@ -36,15 +37,24 @@ class ContentViewState : public QObject {
 
     Q_PROPERTY(bool hasRequiredPermissions READ hasRequiredPermissions NOTIFY permissionsChanged)
     Q_PROPERTY(bool showsPermissions READ showsPermissions NOTIFY permissionsChanged)
+    // What the view builds, as models for Repeaters: this state once when the
+    // screen is to exist, nothing otherwise. Neither screen is built before the
+    // window has been shown, so a window that never shows builds neither.
+    Q_PROPERTY(QVariantList mainContent READ mainContent NOTIFY screensChanged)
+    Q_PROPERTY(QVariantList permissionsScreen READ permissionsScreen NOTIFY screensChanged)
 
     Q_PROPERTY(ViewType selectedView READ selectedView NOTIFY selectedViewChanged)
     Q_PROPERTY(bool showsHive READ showsHive NOTIFY selectedViewChanged)
     Q_PROPERTY(bool showsMessages READ showsMessages NOTIFY selectedViewChanged)
+    // The chosen tab's view is built when it is chosen (Repeater models as above).
+    Q_PROPERTY(QVariantList hiveTab READ hiveTab NOTIFY selectedViewChanged)
+    Q_PROPERTY(QVariantList messagesTab READ messagesTab NOTIFY selectedViewChanged)
     Q_PROPERTY(QString hiveTitle READ hiveTitle CONSTANT)
     Q_PROPERTY(QString messagesTitle READ messagesTitle CONSTANT)
 
-    // The hive tab's own view model.
+    // The tabs' own view models.
     Q_PROPERTY(HiveViewModel* hiveViewModel READ hiveViewModel CONSTANT)
+    Q_PROPERTY(MessagesViewModel* messagesViewModel READ messagesViewModel CONSTANT)
 
     // The background's gradient, top leading to bottom trailing.
     Q_PROPERTY(QColor gradientStart READ gradientStart CONSTANT)
@@ -69,6 +79,10 @@ public:
     [[nodiscard]] ViewType selectedView() const { return m_selectedView; }
     [[nodiscard]] bool showsHive() const { return m_selectedView == ViewType::hive; }
     [[nodiscard]] bool showsMessages() const { return m_selectedView == ViewType::messages; }
+    [[nodiscard]] QVariantList mainContent() { return onlyIf(m_screen == Screen::mainContent); }
+    [[nodiscard]] QVariantList permissionsScreen() { return onlyIf(m_screen == Screen::permissions); }
+    [[nodiscard]] QVariantList hiveTab() { return onlyIf(showsHive()); }
+    [[nodiscard]] QVariantList messagesTab() { return onlyIf(showsMessages()); }
     [[nodiscard]] static QString title(ViewType view);
     [[nodiscard]] static QString hiveTitle() { return title(ViewType::hive); }
     [[nodiscard]] static QString messagesTitle() { return title(ViewType::messages); }
@@ -93,9 +107,16 @@ Q_SIGNALS:
     void modelChanged();
     void windowVisibilityChanged();
     void permissionsChanged();
+    void screensChanged();
     void selectedViewChanged();
 
 private:
+    enum class Screen { none, permissions, mainContent };
+
+    // This state alone when the condition holds, else nothing.
+    [[nodiscard]] QVariantList onlyIf(bool condition) {
+        return condition ? QVariantList{QVariant::fromValue<QObject*>(this)} : QVariantList{};
+    }
     void update();
     void handleAppear();
     void focusWindowChanged(QWindow* window);
@@ -108,6 +129,8 @@ private:
     std::unique_ptr<MessagesViewModel> m_messagesViewModel;
     std::int64_t m_daysToFetch = 0;
     bool m_mainContentShown = false;
+    bool m_windowShown = false;
+    Screen m_screen = Screen::none;
     QMetaObject::Connection m_focusSubscription;
     // Only compared, never followed: the window may be gone by the next change.
     const QWindow* m_focusWindow = nullptr;

@@ -10,6 +10,8 @@
 
 Q_IMPORT_QML_PLUGIN(ZULKit_UIPlugin)
 Q_IMPORT_QML_PLUGIN(VELK_HivePlugin)
+Q_IMPORT_QML_PLUGIN(VELK_ReplyAssistant_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(VELK_MessagesPlugin)
 Q_IMPORT_QML_PLUGIN(VELK_HomePlugin)
 
 using Contacts::AuthorizationStatus;
@@ -20,6 +22,16 @@ const QUrl contentView(QStringLiteral("qrc:/VELK/Home/ContentView.qml"));
 
 bool shown(QQuickItem* item) {
     return item && item->isVisible();
+}
+
+// The item of that name under `item`, or null: screens that are not built do not exist.
+QQuickItem* built(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = built(child, name))
+            return found;
+    return nullptr;
 }
 
 } // namespace
@@ -57,8 +69,8 @@ private Q_SLOTS:
         QVERIFY(
             harness.load(contentView, {{"model", QVariant::fromValue<QObject*>(model.get())}}, {600, 800}));
 
-        QCOMPARE(harness.find("mainContent")->isVisible(), mainContent);
-        QCOMPARE(harness.find("permissionsView")->isVisible(), !mainContent);
+        QCOMPARE(built(harness.root(), "mainContent") != nullptr, mainContent);
+        QCOMPARE(built(harness.root(), "permissionsView") != nullptr, !mainContent);
         if (mainContent)
             return;
         QQuickItem* contactsItem = harness.find("contactsCard");
@@ -71,8 +83,8 @@ private Q_SLOTS:
         // A grant stored while the screen is up switches to the main content at once.
         model->setFullDiskAccess(FullDiskAccessStatus::authorized);
         model->setContactsAccess(AuthorizationStatus::authorized);
-        QVERIFY(harness.find("mainContent")->isVisible());
-        QVERIFY(!harness.find("permissionsView")->isVisible());
+        QVERIFY(built(harness.root(), "mainContent"));
+        QVERIFY(!built(harness.root(), "permissionsView"));
     }
 
     void pickerStartsOnMessagesAndReportsChanges() {
@@ -85,12 +97,14 @@ private Q_SLOTS:
             harness.load(contentView, {{"model", QVariant::fromValue<QObject*>(model.get())}}, {600, 800}));
         harness.settle();
         QVERIFY(harness.find("messagesView")->isVisible());
-        QVERIFY(!harness.find("hiveView")->isVisible());
+        QVERIFY(!built(harness.root(), "hiveView"));
+        QVERIFY(qobject_cast<MessagesViewModel*>(
+            qvariant_cast<QObject*>(harness.find("messagesView")->property("model"))));
 
         console.clear();
         harness.click(harness.find("hiveSegment"));
         QVERIFY(harness.find("hiveView")->isVisible());
-        QVERIFY(!harness.find("messagesView")->isVisible());
+        QVERIFY(!built(harness.root(), "messagesView"));
         // The grid has a view model of its own, not the one the AppModel keeps.
         auto* gridModel = qvariant_cast<QObject*>(harness.find("hiveView")->property("viewModel"));
         QVERIFY(qobject_cast<HiveViewModel*>(gridModel));
@@ -129,6 +143,8 @@ private Q_SLOTS:
         // Let the fetches of the appearance finish first.
         QTRY_VERIFY_WITH_TIMEOUT(console.lines().contains("true"), 10000);
         TestSupport::await(f.fetcher->fetchMessageGroups());
+        // Fetches the list started when it was built are queued by now; let them start.
+        QCoreApplication::processEvents();
 
         console.clear();
         const int callsBefore = f.reader->calls;

@@ -10,6 +10,8 @@
 
 Q_IMPORT_QML_PLUGIN(ZULKit_UIPlugin)
 Q_IMPORT_QML_PLUGIN(VELK_HivePlugin)
+Q_IMPORT_QML_PLUGIN(VELK_ReplyAssistant_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(VELK_MessagesPlugin)
 Q_IMPORT_QML_PLUGIN(VELK_HomePlugin)
 
 using Contacts::AuthorizationStatus;
