@@ -155,7 +155,11 @@ private Q_SLOTS:
         QVERIFY(view->rootObject());
         QCOMPARE(view->size(), QSize(400, 600));
         QVERIFY(!view->isVisible());
-        // Never shown, so it never fetches or tracks anything.
+        // Never shown, so it builds neither screen and never fetches or tracks anything.
+        const auto items = view->rootObject()->childItems();
+        QVERIFY(std::none_of(items.begin(), items.end(), [](const QQuickItem* item) {
+            return item->objectName() == "mainContent" || item->objectName() == "permissionsView";
+        }));
         QCoreApplication::processEvents();
         QVERIFY(console.lines().filter("· mixpanel").isEmpty());
         QCOMPARE(f.reader->calls, 0);
