@@ -134,27 +134,27 @@ private Q_SLOTS:
         ConsoleCapture console;
         auto model = AppFixture::settledModel(console, FullDiskAccessStatus::authorized,
                                               AuthorizationStatus::authorized);
-        ViewHarness harness;
-        QVERIFY(
-            harness.load(contentView, {{"model", QVariant::fromValue<QObject*>(model.get())}}, {600, 800}));
-        harness.window()->requestActivate();
-        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), harness.window(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(f.reader->calls > 0, 10000);
-        // Let the fetches of the appearance finish first.
+        // The state alone, without the tabs, whose own fetches would mix with these.
+        ContentViewState state;
+        state.setModel(model.get());
+        QWindow main;
+        main.resize(100, 100);
+        main.show();
+        main.requestActivate();
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), &main, 10000);
+        state.setWindowVisibility(QWindow::Windowed);
+        // The appearance fetches once.
+        QTRY_COMPARE_WITH_TIMEOUT(f.reader->calls, 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(console.lines().contains("true"), 10000);
-        TestSupport::await(f.fetcher->fetchMessageGroups());
-        // Fetches the list started when it was built are queued by now; let them start.
-        QCoreApplication::processEvents();
 
         console.clear();
-        const int callsBefore = f.reader->calls;
         QWindow other;
         other.resize(100, 100);
         other.show();
         other.requestActivate();
         QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), &other, 10000);
-        harness.window()->requestActivate();
-        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), harness.window(), 10000);
+        main.requestActivate();
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), &main, 10000);
 
         // Any window of the application counts: the other one too.
         QCOMPARE(console.lines().filter("· mixpanel"),
@@ -166,7 +166,8 @@ private Q_SLOTS:
                      "· mixpanel track Window Unfocused (no properties)",
                      "· mixpanel track Window Focused (no properties)",
                  }));
-        QTRY_COMPARE_WITH_TIMEOUT(f.reader->calls, callsBefore + 4, 10000);
+        // Each of the four handlers fetches.
+        QTRY_COMPARE_WITH_TIMEOUT(f.reader->calls, 5, 10000);
     }
 
     void thePermissionScreenIgnoresFocus() {
