@@ -8,16 +8,32 @@
 // The kind of stream: over the whole host, or relative to one device.
 enum class StreamType { hostBased, diskBased };
 
-// Options of a stream's creation, with the values of the original event API.
-struct EventStreamCreateFlags {
+// A set of flags over an unsigned 32-bit raw value, written as a list literal
+// whose elements are combined with bitwise or.
+template <typename Derived> struct OptionSet {
     std::uint32_t rawValue = 0;
 
-    constexpr EventStreamCreateFlags() = default;
-    constexpr explicit EventStreamCreateFlags(std::uint32_t raw) : rawValue(raw) {}
-    constexpr EventStreamCreateFlags(std::initializer_list<EventStreamCreateFlags> list) {
-        for (EventStreamCreateFlags flag : list)
+    constexpr OptionSet() = default;
+    constexpr explicit OptionSet(std::uint32_t raw) : rawValue(raw) {}
+    constexpr OptionSet(std::initializer_list<Derived> list) {
+        for (const Derived& flag : list)
             rawValue |= flag.rawValue;
     }
+
+    [[nodiscard]] constexpr bool contains(Derived other) const {
+        return (rawValue & other.rawValue) == other.rawValue;
+    }
+    constexpr Derived operator|(Derived other) const { return Derived(rawValue | other.rawValue); }
+    constexpr Derived& operator|=(Derived other) {
+        rawValue |= other.rawValue;
+        return static_cast<Derived&>(*this);
+    }
+    constexpr bool operator==(const OptionSet&) const = default;
+};
+
+// Options of a stream's creation, with the values of the original event API.
+struct EventStreamCreateFlags : OptionSet<EventStreamCreateFlags> {
+    using OptionSet::OptionSet;
 
     static const EventStreamCreateFlags none;
     static const EventStreamCreateFlags useCFTypes;
@@ -26,14 +42,6 @@ struct EventStreamCreateFlags {
     static const EventStreamCreateFlags ignoreSelf;
     static const EventStreamCreateFlags fileEvents;
     static const EventStreamCreateFlags markSelf;
-
-    [[nodiscard]] constexpr bool contains(EventStreamCreateFlags other) const {
-        return (rawValue & other.rawValue) == other.rawValue;
-    }
-    constexpr EventStreamCreateFlags operator|(EventStreamCreateFlags other) const {
-        return EventStreamCreateFlags(rawValue | other.rawValue);
-    }
-    constexpr bool operator==(const EventStreamCreateFlags&) const = default;
 };
 
 inline constexpr EventStreamCreateFlags EventStreamCreateFlags::none{0x0u};
@@ -45,15 +53,8 @@ inline constexpr EventStreamCreateFlags EventStreamCreateFlags::fileEvents{0x10u
 inline constexpr EventStreamCreateFlags EventStreamCreateFlags::markSelf{0x20u};
 
 // What happened to one path, with the values of the original event API.
-struct FileEventFlags {
-    std::uint32_t rawValue = 0;
-
-    constexpr FileEventFlags() = default;
-    constexpr explicit FileEventFlags(std::uint32_t raw) : rawValue(raw) {}
-    constexpr FileEventFlags(std::initializer_list<FileEventFlags> list) {
-        for (FileEventFlags flag : list)
-            rawValue |= flag.rawValue;
-    }
+struct FileEventFlags : OptionSet<FileEventFlags> {
+    using OptionSet::OptionSet;
 
     static const FileEventFlags none;
     static const FileEventFlags mustScanSubDirs;
@@ -78,18 +79,6 @@ struct FileEventFlags {
     static const FileEventFlags itemIsHardlink;
     static const FileEventFlags itemIsLastHardlink;
     static const FileEventFlags ownEvent;
-
-    [[nodiscard]] constexpr bool contains(FileEventFlags other) const {
-        return (rawValue & other.rawValue) == other.rawValue;
-    }
-    constexpr FileEventFlags operator|(FileEventFlags other) const {
-        return FileEventFlags(rawValue | other.rawValue);
-    }
-    constexpr FileEventFlags& operator|=(FileEventFlags other) {
-        rawValue |= other.rawValue;
-        return *this;
-    }
-    constexpr bool operator==(const FileEventFlags&) const = default;
 
     // "None" for no bits; otherwise the texts of the known bits joined by ",".
     [[nodiscard]] QString description() const;
