@@ -57,6 +57,14 @@ public:
     // queries nothing.
     void refreshAppState();
 
+    // Calls `onChange` in `context` whenever either status is assigned; the
+    // connections end with the context or when disconnected.
+    template <typename Receiver, typename Slot>
+    QList<QMetaObject::Connection> connectStatuses(Receiver* context, Slot onChange) {
+        return {connect(this, &AppModel::fullDiskAccessChanged, context, onChange),
+                connect(this, &AppModel::contactsAccessChanged, context, onChange)};
+    }
+
 Q_SIGNALS:
     void fullDiskAccessChanged();
     void contactsAccessChanged();

@@ -29,12 +29,8 @@ void ContentViewState::setModel(QObject* model) {
         disconnect(subscription);
     m_modelSubscriptions.clear();
     m_appModel = qobject_cast<AppModel*>(model);
-    if (m_appModel) {
-        m_modelSubscriptions.append(
-            connect(m_appModel, &AppModel::fullDiskAccessChanged, this, &ContentViewState::update));
-        m_modelSubscriptions.append(
-            connect(m_appModel, &AppModel::contactsAccessChanged, this, &ContentViewState::update));
-    }
+    if (m_appModel)
+        m_modelSubscriptions = m_appModel->connectStatuses(this, &ContentViewState::update);
     Q_EMIT modelChanged();
     update();
 }

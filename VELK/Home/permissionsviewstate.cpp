@@ -13,12 +13,8 @@ void PermissionsViewState::setModel(QObject* model) {
         disconnect(subscription);
     m_modelSubscriptions.clear();
     m_appModel = qobject_cast<AppModel*>(model);
-    if (m_appModel) {
-        m_modelSubscriptions.append(
-            connect(m_appModel, &AppModel::fullDiskAccessChanged, this, &PermissionsViewState::cardsChanged));
-        m_modelSubscriptions.append(
-            connect(m_appModel, &AppModel::contactsAccessChanged, this, &PermissionsViewState::cardsChanged));
-    }
+    if (m_appModel)
+        m_modelSubscriptions = m_appModel->connectStatuses(this, &PermissionsViewState::cardsChanged);
     Q_EMIT modelChanged();
     Q_EMIT cardsChanged();
     updateShown();
