@@ -428,11 +428,14 @@ private Q_SLOTS:
         QTest::newRow("empty") << "" << false;
         QTest::newRow("ascii digits") << "0123456789" << false;
         QTest::newRow("leading plus") << "+15555550123" << true;
-        QTest::newRow("arabic-indic digits") << QStringLiteral("١٢٣") << false;
-        QTest::newRow("vulgar fraction") << QStringLiteral("½") << false;
         QTest::newRow("letter at the end") << "123a" << true;
         QTest::newRow("e-mail address") << "a@b.c" << true;
         QTest::newRow("blank") << "555 0123" << true;
+        QTest::newRow("arabic-indic digits") << QStringLiteral("١٢٣") << false;
+        QTest::newRow("fractions and Roman numerals") << QStringLiteral("½Ⅻ") << false;
+        QTest::newRow("digit with a combining mark") << QStringLiteral("1\u0301") << false;
+        QTest::newRow("combining mark alone") << QStringLiteral("\u0301") << true;
+        QTest::newRow("mathematical bold digit") << QStringLiteral("𝟏") << false;
     }
     void containsNonDigit() {
         QFETCH(QString, text);

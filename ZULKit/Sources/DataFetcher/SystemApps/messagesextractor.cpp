@@ -8,6 +8,7 @@
 #include "workspace.h"
 
 #include <QCoroFuture>
+#include <QTextBoundaryFinder>
 #include <QtConcurrent>
 
 #include <sqlite3.h>
@@ -341,17 +342,17 @@ void MessagesExtractor::openConversation(const QString& id) const {
 }
 
 bool containsNonDigit(QStringView text) {
-    bool first = true;
-    for (const char32_t codePoint : text.toUcs4()) {
-        // A combining mark belongs to the character before it.
-        const QChar::Category category = QChar::category(codePoint);
-        const bool isMark = category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
-                            category == QChar::Mark_Enclosing;
-        if (!first && isMark)
-            continue;
-        first = false;
-        if (!QChar::isNumber(codePoint))
+    // Character by character as people see them: a digit with a combining mark is
+    // one character, judged by its base.
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text.toString());
+    qsizetype start = 0;
+    for (qsizetype end = characters.toNextBoundary(); end > 0; end = characters.toNextBoundary()) {
+        char32_t first = text[start].unicode();
+        if (text[start].isHighSurrogate() && start + 1 < text.size() && text[start + 1].isLowSurrogate())
+            first = QChar::surrogateToUcs4(text[start], text[start + 1]);
+        if (!QChar::isNumber(first))
             return true;
+        start = end;
     }
     return false;
 }

@@ -70,5 +70,7 @@ private:
     bool m_memoryMapApplied = false;
 };
 
-// True when at least one character of the text is not numeric in the Unicode sense.
+// True when at least one character of the text is not numeric in the Unicode sense
+// (a digit, or another character with a numeric value such as '½'); the contact
+// look-up asks it to tell phone numbers from e-mail addresses.
 [[nodiscard]] bool containsNonDigit(QStringView text);
