@@ -202,9 +202,9 @@ QCoro::Task<QList<Message>> onPool(const std::shared_ptr<MessagesExtractor>& ext
 
 } // namespace
 
-MessagesExtractor::MessagesExtractor(QString dbPath, std::int64_t memoryMapSize)
+MessagesExtractor::MessagesExtractor(QString dbPath, std::chrono::milliseconds busyTimeout)
     : m_logger(QStringLiteral("com.kelvo.zulkit"), QStringLiteral("MessagesExtractor")),
-      m_db(std::move(dbPath)), m_memoryMapSize(memoryMapSize) {}
+      m_db(std::move(dbPath), busyTimeout) {}
 
 MessagesFetcher MessagesExtractor::fetcher(std::shared_ptr<MessagesExtractor> extractor) {
     return MessagesFetcher(
@@ -286,26 +286,7 @@ std::optional<Message> MessagesExtractor::message(sqlite3_stmt* row) {
     return message;
 }
 
-void MessagesExtractor::prepareConnection() {
-    std::lock_guard lock(m_connectionMutex);
-    if (!m_openAttempted) {
-        // Marked first: a failed open is reported once, by this throw, and the
-        // memory map is never set on the failed handle.
-        m_openAttempted = true;
-        m_db.openDatabase();
-        m_opened = true;
-    }
-    if (!m_opened || m_memoryMapApplied || m_memoryMapSize <= 0)
-        return;
-    // Fails on a locked or unreadable file; the query then reports that, and the
-    // next fetch tries again. The rows read are the same either way.
-    const std::string pragma = "PRAGMA mmap_size=" + std::to_string(m_memoryMapSize);
-    m_memoryMapApplied =
-        sqlite3_exec(m_db.connection(), pragma.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
 QList<Message> MessagesExtractor::run(const QString& sql) {
-    prepareConnection();
     return m_db.executeQuery(sql, &MessagesExtractor::message);
 }
 
