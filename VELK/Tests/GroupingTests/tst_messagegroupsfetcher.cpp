@@ -135,16 +135,21 @@ private Q_SLOTS:
         QVERIFY(first.first().contact->id != second.first().contact->id);
     }
 
-    void aFailingReaderPublishesAnEmptyList() {
+    void aFailingReaderKeepsTheLastGroups() {
         Fixture f;
         f.fetch({message(1, kAda, 10)});
-        QCOMPARE(f.fetcher->messageGroups().size(), 1);
+        const QList<MessageGroup> before = f.fetcher->messageGroups();
+        QCOMPARE(before.size(), 1);
         ConsoleCapture console;
         QSignalSpy published(f.fetcher.get(), &MessageGroupsFetcher::messageGroupsChanged);
+        QSignalSpy failed(f.fetcher.get(), &MessageGroupsFetcher::fetchFailed);
         f.reader->fail = true;
         TestSupport::await(f.fetcher->fetchMessageGroups());
-        QVERIFY(f.fetcher->messageGroups().isEmpty());
-        QCOMPARE(published.count(), 1);
+        QCOMPARE(f.fetcher->messageGroups(), before);
+        QCOMPARE(published.count(), 0);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().first().toString(),
+                 QStringLiteral("Can not open database: unable to open database file"));
         QCOMPARE(console.lines(),
                  QStringList{"Error fetching messages: Can not open database: unable to open database file"});
     }
