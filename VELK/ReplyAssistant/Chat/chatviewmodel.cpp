@@ -125,6 +125,10 @@ QCoro::Task<void> ChatViewModel::generateReplyOptions(MessageGroup group) {
     setReplyOptionsBySender(std::move(cache));
 }
 
+bool ChatViewModel::isDraftingReplyOptions(const QString& sender) const {
+    return m_draftsInFlight.contains({sender, m_conversationStyle});
+}
+
 std::optional<QString> ChatViewModel::replyLink(const QString& reply, const QString& sender) {
     // Text with a lone surrogate has no UTF-8 form to escape.
     if (!reply.isValidUtf16())

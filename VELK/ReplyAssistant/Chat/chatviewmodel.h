@@ -61,6 +61,8 @@ public:
     // request for the sender in the current style is on its way, this waits for
     // that one instead of sending another.
     QCoro::Task<void> generateReplyOptions(MessageGroup group);
+    // Whether a request for the sender's drafts in the current style is on its way.
+    [[nodiscard]] bool isDraftingReplyOptions(const QString& sender) const;
     // Hands the reply to the messaging application as an "sms:" link and tracks it.
     void sendReply(const QString& reply, const QString& sender);
     // Dismisses every message of the group; the fetcher fetches again.

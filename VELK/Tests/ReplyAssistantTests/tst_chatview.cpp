@@ -120,6 +120,14 @@ private Q_SLOTS:
         senders.sort();
         QCOMPARE(senders, (QStringList{kAda, kBob, kCyd, kDee, kEve}));
 
+        // A row that finds no drafts while they are on their way is served by
+        // them, even when they come in before the row's own task starts.
+        services.chat->requests.at(services.chat->requestedSenders().indexOf(kAda))->release();
+        findObjectIn<AIAssistedReplyViewState>(list.row("Ada Lovelace"), "replyViewState")->handleAppear();
+        QVERIFY(list.model->replyOptionsBySender().isEmpty());
+        list.settle();
+        QCOMPARE(services.chat->requests.size(), 5);
+
         for (const auto& request : services.chat->requests)
             request->release();
         QTRY_COMPARE_WITH_TIMEOUT(list.model->replyOptionsBySender().size(), 5, 10000);
