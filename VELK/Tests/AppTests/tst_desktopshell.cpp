@@ -152,17 +152,24 @@ private Q_SLOTS:
         QtDesktopShell shell;
         auto popover = shell.makePopover(QSize(400, 600), model.get());
         ContentWindow* view = static_cast<QuickPopover*>(popover.get())->view();
-        QVERIFY(view->rootObject());
         QCOMPARE(view->size(), QSize(400, 600));
         QVERIFY(!view->isVisible());
-        // Never shown, so it builds neither screen and never fetches or tracks anything.
-        const auto items = view->rootObject()->childItems();
-        QVERIFY(std::none_of(items.begin(), items.end(), [](const QQuickItem* item) {
-            return item->objectName() == "mainContent" || item->objectName() == "permissionsView";
-        }));
+        // Never shown, so it never fetches or tracks anything.
         QCoreApplication::processEvents();
         QVERIFY(console.lines().filter("· mixpanel").isEmpty());
         QCOMPARE(f.reader->calls, 0);
+
+        // It holds no view models that would follow the window's fetches and store the
+        // groups again: every new MessagesViewModel writes back the sort option at once.
+        QVERIFY(!view->rootObject());
+        QVERIFY(!DefaultsStore::standard().contains(QStringLiteral("sortOption")));
+
+        // Shown, it hosts its own ContentView on the shared model.
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QVERIFY(view->rootObject());
+        QCOMPARE(view->rootObject()->property("model").value<QObject*>(), model.get());
+        view->hide();
     }
 };
 
