@@ -50,7 +50,8 @@ QUrl trackURL(const QUrl& host) {
 
 const Defaults::Key<QUrl>& apiHostKey() {
     static const Defaults::Key<QUrl> key(QStringLiteral("analyticsAPIHost"),
-                                         QUrl(QStringLiteral("https://api.mixpanel.com")));
+                                         QUrl(QStringLiteral("https://api.mixpanel.com")),
+                                         Defaults::Domain::configuration);
     return key;
 }
 

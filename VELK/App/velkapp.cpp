@@ -119,7 +119,9 @@ void VELKApp::showAboutPanel() {
 }
 
 void VELKApp::resetUserDefaults() {
-    Defaults::removeAll();
+    // Only the application's and the kit's own keys: what the user configured
+    // (the services, the sealed key, the address book) is kept in a domain of its own.
+    Defaults::removeAll(Defaults::Domain::standard);
     m_environment.showAlert(
         localized("UserDefaults Reset"),
         localized("All UserDefaults have been reset to their initial values. The app will "
@@ -127,6 +129,6 @@ void VELKApp::resetUserDefaults() {
         localized("OK"));
     // The alert runs the event loop while it is up, and work finishing then (a
     // fetch storing its groups, say) may have written settings again.
-    Defaults::removeAll();
+    Defaults::removeAll(Defaults::Domain::standard);
     m_environment.terminate();
 }

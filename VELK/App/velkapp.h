@@ -44,7 +44,8 @@ public:
     [[nodiscard]] QMenu* applicationMenu() const { return m_applicationMenu.get(); }
 
     void showAboutPanel();
-    // Clears every setting, tells the user and quits.
+    // Clears the application's and the kit's settings (not the user's
+    // configuration), tells the user and quits.
     void resetUserDefaults();
 
     // The text of the About panel.

@@ -1,6 +1,7 @@
 #include "appdelegate.h"
 #include "appfixture.h"
 #include "appsettingkeys.h"
+#include "configurationkeys.h"
 #include "defaults.h"
 #include "loopbackserver.h"
 #include "standardupdatercontroller.h"
@@ -119,6 +120,24 @@ private Q_SLOTS:
         QCOMPARE(DefaultsStore::standard().keys(), QStringList());
         QCOMPARE(Defaults::get(SettingKeys::sortOption()), SettingKeys::sortOption().defaultValue());
         QVERIFY(Defaults::get(SettingKeys::dismissedMessageIDs()).isEmpty());
+    }
+
+    // The reset removes what the application and the kit keep, never what the user configured.
+    void resetKeepsTheUserConfiguration() {
+        AppFixture f;
+        Recorded recorded;
+        VELKApp app(std::make_unique<AppFakes::FakeShell>(), recordingEnvironment(recorded));
+        const auto configuration = ConfigurationKeys::all();
+        for (const auto& entry : configuration)
+            entry.set();
+        Defaults::set(SettingKeys::sortOption(), SortOption(SortOption::alphabetical));
+        Dependencies::get<DefaultsKey>()->set(true, SettingKeys::userOnboarded());
+
+        app.resetUserDefaults();
+        QCOMPARE(recorded.calls.last(), QStringLiteral("terminate"));
+        QCOMPARE(DefaultsStore::standard().keys(), QStringList());
+        for (const auto& entry : configuration)
+            QCOMPARE(entry.read(), entry.text);
     }
 
     void theShortcutWorksInEveryWindow() {
