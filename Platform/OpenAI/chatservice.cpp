@@ -87,7 +87,8 @@ Decoded decode(const QByteArray& body) {
 
 const Defaults::Key<QUrl>& baseURLKey() {
     static const Defaults::Key<QUrl> key(QStringLiteral("chatCompletionsBaseURL"),
-                                         QUrl(QStringLiteral("https://api.openai.com/v1")));
+                                         QUrl(QStringLiteral("https://api.openai.com/v1")),
+                                         Defaults::Domain::configuration);
     return key;
 }
 

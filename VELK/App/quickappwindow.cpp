@@ -19,6 +19,20 @@ bool ContentWindow::loadContentView(AppModel* model) {
     return status() == QQuickView::Ready;
 }
 
+void ContentWindow::loadContentViewWhenShown(AppModel* model) {
+    m_pendingModel = model;
+    m_contentPending = true;
+}
+
+void ContentWindow::showEvent(QShowEvent* event) {
+    if (m_contentPending) {
+        m_contentPending = false;
+        if (m_pendingModel)
+            loadContentView(m_pendingModel);
+    }
+    QQuickView::showEvent(event);
+}
+
 void ContentWindow::closeEvent(QCloseEvent* event) {
     if (m_releasedWhenClosed) {
         QQuickView::closeEvent(event);
@@ -73,7 +87,7 @@ QuickPopover::QuickPopover(QQmlEngine* engine, QSize contentSize, AppModel* mode
     // Transient: a popup closes as soon as the user clicks elsewhere.
     m_view->setFlags(Qt::Popup);
     m_view->resize(contentSize);
-    m_view->loadContentView(model);
+    m_view->loadContentViewWhenShown(model);
 }
 
 QuickPopover::~QuickPopover() = default;

@@ -81,7 +81,9 @@ QString SettingsMenuState::quitTitle() {
 }
 
 std::function<void()>& SettingsMenuState::terminateAction() {
-    static std::function<void()> action = [] { QCoreApplication::quit(); };
+    // Not quit(): that first asks every window to close, and the main window, which
+    // only hides when closed, would turn the quit down.
+    static std::function<void()> action = [] { QCoreApplication::exit(0); };
     return action;
 }
 

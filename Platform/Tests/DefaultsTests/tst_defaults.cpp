@@ -100,6 +100,29 @@ private Q_SLOTS:
         QCOMPARE(reread.value("ids").toStringList(), (QStringList{"1", "2"}));
     }
 
+    // A configuration key is read, written and observed in the configuration domain,
+    // which removing the standard domain leaves alone.
+    void configurationKeysHaveTheirOwnDomain() {
+        const Defaults::Key<QString> folder("addressBookFolder", "", Defaults::Domain::configuration);
+        const Defaults::Key<QString> standardFolder("addressBookFolder", "");
+        QObject context;
+        QStringList seen;
+        Defaults::observe<QString>(folder, &context, [&](const QString& value) { seen.append(value); });
+        Defaults::set(folder, QStringLiteral("~/Cards"));
+        Defaults::set(standardFolder, QStringLiteral("elsewhere"));
+        QCOMPARE(seen, (QStringList{"", "~/Cards"}));
+        QCOMPARE(Defaults::get(folder), QStringLiteral("~/Cards"));
+        QCOMPARE(DefaultsStore::configuration().keys(), QStringList{"addressBookFolder"});
+        QVERIFY(DefaultsStore::configuration().fileName().endsWith("/VELK/configuration.conf"));
+
+        Defaults::removeAll(Defaults::Domain::standard);
+        QCOMPARE(Defaults::get(folder), QStringLiteral("~/Cards"));
+        QCOMPARE(Defaults::get(standardFolder), QString());
+        Defaults::removeAll();
+        QCOMPARE(Defaults::get(folder), QString());
+        QCOMPARE(seen.last(), QString());
+    }
+
     void observationStartsWithTheCurrentValue() {
         const Defaults::Key<std::int64_t> count("count", -1);
         QObject context;
