@@ -21,6 +21,10 @@ public:
     // Loads ContentView on the model as the window's content; false when it failed to load.
     bool loadContentView(AppModel* model);
 
+Q_SIGNALS:
+    // The user closed the window; it is gone or hidden by now.
+    void closed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

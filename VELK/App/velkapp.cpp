@@ -72,6 +72,7 @@ VELKApp::VELKApp(std::unique_ptr<DesktopShell> shell, Environment environment, Q
     m_appDelegate = new AppDelegate(std::move(shell), this);
     QTimer::singleShot(0, m_appDelegate, &AppDelegate::applicationDidFinishLaunching);
     connect(qApp, &QCoreApplication::aboutToQuit, m_appDelegate, &AppDelegate::applicationWillTerminate);
+    connect(m_appDelegate, &AppDelegate::terminateRequested, this, [this] { m_environment.terminate(); });
 
     delete updaterController;
     updaterController = new StandardUpdaterController(true, {}, this);
