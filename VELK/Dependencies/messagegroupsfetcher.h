@@ -7,6 +7,7 @@
 #include "dependencies.h"
 #include "eventstream.h"
 #include "messagegroup.h"
+#include "messagegroupsfetcherprotocol.h"
 #include "messagesfetcher.h"
 #include "serialqueue.h"
 
@@ -30,7 +31,7 @@
 // Everything but the reader's query runs on the thread that made the fetcher (the
 // main thread); fetches are neither merged nor cancelled, and the last to finish
 // publishes.
-class MessageGroupsFetcher : public QObject {
+class MessageGroupsFetcher : public QObject, public MessageGroupsFetcherProtocol {
     Q_OBJECT
 public:
     // The one instance of the process, made on first use and never released.
@@ -48,7 +49,7 @@ public:
     static QString fullName(const Contacts::Contact& contact);
 
     // Published properties: each change signal is emitted on every assignment.
-    [[nodiscard]] const QList<MessageGroup>& messageGroups() const { return m_messageGroups; }
+    [[nodiscard]] const QList<MessageGroup>& messageGroups() const override { return m_messageGroups; }
     // Publishes a list; fetches assign every list they make through it.
     void setMessageGroups(QList<MessageGroup> groups);
     [[nodiscard]] std::int64_t daysToFetch() const { return m_daysToFetch; }
@@ -57,13 +58,13 @@ public:
     [[nodiscard]] const QSet<QString>& dismissedGroups() const { return m_dismissedGroups; }
 
     // Fetches, groups and publishes. Never fails: a reader error publishes an empty list.
-    QCoro::Task<void> fetchMessageGroups();
+    QCoro::Task<void> fetchMessageGroups() override;
     [[nodiscard]] QList<MessageGroup> groupMessages(const QList<Message>& messages) const;
     [[nodiscard]] MessageGroup makeMessageGroup(const QString& sender, const Contacts::Contact& contact,
                                                 const Message& message) const;
     // Remembers the identifiers across launches, fetches again and records the
     // senders of the current groups that hold any of them.
-    void dismissMessages(const QList<std::int64_t>& messageIDs);
+    void dismissMessages(const QList<std::int64_t>& messageIDs) override;
 
     // The file-event monitor's action: fetches again.
     void handleFileEvents();

@@ -290,6 +290,21 @@ private Q_SLOTS:
         QVERIFY(console.lines().contains("HiveViewModel: file system events received"));
     }
 
+    void servesThroughItsProtocol() {
+        static_assert(std::is_base_of_v<MessageGroupsFetcherProtocol, MessageGroupsFetcher>);
+        Fixture f;
+        MessageGroupsFetcherProtocol& source = *f.fetcher;
+        f.reader->answer = [](std::int64_t) {
+            return QList<Message>{message(1, kAda, 10), message(2, kBob, 11)};
+        };
+        TestSupport::await(source.fetchMessageGroups());
+        QCOMPARE(source.messageGroups().size(), 2);
+        f.reader->answer = [](std::int64_t) { return QList<Message>{message(2, kBob, 11)}; };
+        source.dismissMessages({1});
+        QCOMPARE(f.fetcher->dismissedGroups(), QSet<QString>{kAda});
+        QTRY_COMPARE_WITH_TIMEOUT(source.messageGroups().size(), 1, 10000);
+    }
+
     void sharedIsTheRegistryValue() {
         QCOMPARE(Dependencies::get<MessageGroupsFetcherDependency>(), &MessageGroupsFetcher::shared());
         QCOMPARE(MessageGroupsFetcher::shared().daysToFetch(), 3);
