@@ -249,7 +249,9 @@ private Q_SLOTS:
                     QVERIFY(!group.contact->name.isEmpty());
                     if (group.contact->image) {
                         ++withPhoto;
-                        QCOMPARE(group.contact->image->size(), photoSize);
+                        // Read at the size it is drawn at, from a photo of the size asked for.
+                        QCOMPARE(group.contact->image->size(),
+                                 ContactPicture::coveringSize(photoSize, fetcher.pictures().side()));
                     }
                 }
                 QCOMPARE(waitingCount, waitingMessages);
