@@ -25,7 +25,8 @@
 
 // Typed settings keys. A key carries its name, its value type, its default and its
 // domain (the standard one unless it is the user's configuration); reading gives
-// the default when nothing readable is stored.
+// the default when nothing readable is stored. A list of integers keeps its
+// readable entries and skips the others.
 //
 // Storage forms: texts, numbers, booleans, data and lists of them as themselves;
 // dates as seconds since 2001; URLs as their text; enumerations with text raw
@@ -178,15 +179,14 @@ template <> struct Storage<QList<std::int64_t>> {
         const auto items = detail::textList(stored);
         if (!items)
             return std::nullopt;
+        // One entry that does not read as a number (edited by hand, say) must not
+        // cost the others: the list is written back whole at its next change.
         QList<std::int64_t> result;
         for (const QString& item : *items) {
-            if (item.isEmpty())
-                continue;
             bool ok = false;
             const qlonglong value = item.toLongLong(&ok);
-            if (!ok)
-                return std::nullopt;
-            result.append(value);
+            if (ok)
+                result.append(value);
         }
         return result;
     }

@@ -28,7 +28,8 @@ public:
 
     virtual ~DesktopShell() = default;
 
-    // The application menu, which this desktop offers on the tray item.
+    // The application menu, which this desktop offers on the tray item, or in the
+    // window where the tray item has no button.
     virtual void setApplicationMenu(QMenu* menu) = 0;
 
     // A new item in the tray, as wide as it is high.

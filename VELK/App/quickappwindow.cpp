@@ -36,16 +36,18 @@ void ContentWindow::showEvent(QShowEvent* event) {
 void ContentWindow::closeEvent(QCloseEvent* event) {
     if (m_releasedWhenClosed) {
         QQuickView::closeEvent(event);
-        return;
+    } else {
+        event->ignore();
+        hide();
     }
-    event->ignore();
-    hide();
+    Q_EMIT closed();
 }
 
 QuickAppWindow::QuickAppWindow(QQmlEngine* engine, QRect contentRect, bool resizable)
     : m_view(std::make_unique<ContentWindow>(engine)) {
     m_view->setFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                      Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+    connect(m_view.get(), &ContentWindow::closed, this, &AppWindow::closed);
     m_view->setGeometry(contentRect);
     if (!resizable) {
         m_view->setMinimumSize(contentRect.size());

@@ -24,6 +24,10 @@ public:
     // Loads ContentView on the model just before the window first shows, not earlier.
     void loadContentViewWhenShown(AppModel* model);
 
+Q_SIGNALS:
+    // The user closed the window; it is gone or hidden by now.
+    void closed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -83,6 +83,7 @@ VELKApp::VELKApp(std::unique_ptr<DesktopShell> shell, Environment environment, Q
     m_terminationSignals = std::make_unique<TerminationSignals>();
     connect(m_terminationSignals.get(), &TerminationSignals::received, this,
             [this] { m_environment.terminate(); });
+    connect(m_appDelegate, &AppDelegate::terminateRequested, this, [this] { m_environment.terminate(); });
 
     delete updaterController;
     updaterController = new StandardUpdaterController(true, {}, this);

@@ -93,6 +93,27 @@ private Q_SLOTS:
         QCOMPARE(Defaults::get(Defaults::Key<QList<Note>>("notes", {})).size(), 0);
     }
 
+    void unreadableListEntriesAreSkipped_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QList<std::int64_t>>("read");
+        QTest::newRow("one bad entry among good ones")
+            << QVariant(QStringList{"3", "x", "-7"}) << QList<std::int64_t>{3, -7};
+        QTest::newRow("too large for 64 bits")
+            << QVariant(QStringList{"9223372036854775808", "5"}) << QList<std::int64_t>{5};
+        QTest::newRow("a fraction") << QVariant(QStringList{"1.5", "2"}) << QList<std::int64_t>{2};
+        QTest::newRow("mixed item types")
+            << QVariant(QVariantList{qlonglong(4), QStringLiteral("four"), QVariant()})
+            << QList<std::int64_t>{4};
+        QTest::newRow("nothing readable") << QVariant(QStringList{"a", "b"}) << QList<std::int64_t>{};
+        QTest::newRow("a single bad text") << QVariant(QStringLiteral("a")) << QList<std::int64_t>{};
+    }
+    void unreadableListEntriesAreSkipped() {
+        QFETCH(QVariant, stored);
+        QFETCH(QList<std::int64_t>, read);
+        DefaultsStore::standard().setValue("ids", stored);
+        QCOMPARE(Defaults::get(Defaults::Key<QList<std::int64_t>>("ids", {99})), read);
+    }
+
     void valuesSurviveANewStoreOnDisk() {
         const Defaults::Key<QList<std::int64_t>> ids("ids", {});
         Defaults::set(ids, QList<std::int64_t>{1, 2});

@@ -1,4 +1,5 @@
 #include "appfixture.h"
+#include "applicationcommands.h"
 #include "appmodel.h"
 #include "defaultsstore.h"
 #include "qtdesktopshell.h"
@@ -7,10 +8,14 @@
 #include "statusitemimage.h"
 #include "velkapp.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QQuickItem>
 #include <QTimer>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(ZULKit_UIPlugin)
@@ -190,6 +195,46 @@ private Q_SLOTS:
         QCOMPARE(QCoreApplication::exec(), 0);
     }
 
+    void withoutATrayTheWindowOffersTheApplicationMenu() {
+        // The offscreen platform has no tray: the item has no button.
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        QMenu menu;
+        QAction* about = menu.addAction(QStringLiteral("About VELK"));
+        menu.addSeparator();
+        QAction* reset = menu.addAction(QStringLiteral("Reset UserDefaults"));
+        {
+            QtDesktopShell shell;
+            shell.setApplicationMenu(&menu);
+            QVERIFY(ApplicationCommands::shared().actions().isEmpty());
+            auto item = shell.makeStatusItem();
+            QVERIFY(!item->hasButton());
+            QCOMPARE(ApplicationCommands::shared().actions(), menu.actions());
+            QCOMPARE(ApplicationCommands::shared().actions().first(), about);
+            QCOMPARE(ApplicationCommands::shared().actions().last(), reset);
+        }
+        // Gone with the desktop that offered them.
+        QVERIFY(ApplicationCommands::shared().actions().isEmpty());
+    }
+
+    void closingTheWindowIsReported_data() {
+        QTest::addColumn<bool>("releasedWhenClosed");
+        QTest::newRow("kept") << false;
+        QTest::newRow("released") << true;
+    }
+    void closingTheWindowIsReported() {
+        QFETCH(bool, releasedWhenClosed);
+        QtDesktopShell shell;
+        auto window = shell.makeWindow(QRect(100, 100, 600, 800), DesktopShell::WindowStyle{});
+        window->setReleasedWhenClosed(releasedWhenClosed);
+        QSignalSpy closed(window.get(), &AppWindow::closed);
+        window->makeKeyAndOrderFront();
+        ContentWindow* view = static_cast<QuickAppWindow*>(window.get())->view();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        view->close();
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!view->isVisible());
+    }
+
     void thePopoverHostsItsOwnContentAndStaysHidden() {
         AppFixture f;
         ConsoleCapture console;
@@ -219,5 +264,12 @@ private Q_SLOTS:
     }
 };
 
-VELK_GUI_TEST_MAIN(DesktopShellTest)
+int main(int argc, char** argv) {
+    TestSupport::prepareTestProcess();
+    // The application menu is made of widgets, as in the application.
+    QApplication application(argc, argv);
+    DesktopShellTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_desktopshell.moc"

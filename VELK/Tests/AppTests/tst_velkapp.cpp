@@ -78,6 +78,19 @@ private Q_SLOTS:
         QCOMPARE(desktop->applicationMenu, app.applicationMenu());
     }
 
+    void withoutATrayClosingTheWindowEndsTheApplication() {
+        AppFixture f;
+        ConsoleCapture console;
+        Recorded recorded;
+        auto shell = std::make_unique<AppFakes::FakeShell>(false);
+        AppFakes::FakeShell* desktop = shell.get();
+        VELKApp app(std::move(shell), recordingEnvironment(recorded));
+        QTRY_VERIFY_WITH_TIMEOUT(console.lines().contains("· window to front"), 10000);
+        desktop->window->close();
+        // The application's normal way out, the one its Quit command and reset take.
+        QCOMPARE(recorded.calls, QStringList{"terminate"});
+    }
+
     void theApplicationMenu() {
         AppFixture f;
         Recorded recorded;

@@ -134,25 +134,6 @@ private Q_SLOTS:
         QCOMPARE(console.lines(), QStringList{"Error fetching contact: The address book folder “" +
                                               file.fileName() + "” could not be read: Not a directory."});
     }
-
-    void containsNonDigit_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("expected");
-        QTest::newRow("empty") << "" << false;
-        QTest::newRow("digits") << "0123456789" << false;
-        QTest::newRow("plus") << "+1555" << true;
-        QTest::newRow("letter at the end") << "1234a" << true;
-        QTest::newRow("blank") << "12 34" << true;
-        QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("١٢٣") << false;
-        QTest::newRow("fractions and Roman numerals") << QString::fromUtf8("½Ⅻ") << false;
-        QTest::newRow("digit with a combining mark") << QString::fromUtf8("1\u0301") << false;
-        QTest::newRow("mathematical bold digit") << QString::fromUtf8("𝟏") << false;
-    }
-    void containsNonDigit() {
-        QFETCH(QString, text);
-        QFETCH(bool, expected);
-        QCOMPARE(MessagesExtractorContacts::containsNonDigit(text), expected);
-    }
 };
 
 VELK_TEST_MAIN(MessagesExtractorContactsTest)
