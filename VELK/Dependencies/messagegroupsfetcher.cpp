@@ -58,8 +58,11 @@ QCoro::Task<void> MessageGroupsFetcher::fetchMessageGroups() {
     } catch (const std::exception& error) {
         if (!self)
             co_return;
-        printLine(QStringLiteral("Error fetching messages: ") + QString::fromUtf8(error.what()));
-        setMessageGroups({});
+        const QString description = QString::fromUtf8(error.what());
+        printLine(QStringLiteral("Error fetching messages: ") + description);
+        // A locked or damaged database says nothing about who is waiting: the
+        // groups last published stay, and whoever shows errors hears of it.
+        Q_EMIT fetchFailed(description);
         co_return;
     }
     if (!self)

@@ -57,7 +57,8 @@ public:
     // The senders dismissed during this run; it only grows.
     [[nodiscard]] const QSet<QString>& dismissedGroups() const { return m_dismissedGroups; }
 
-    // Fetches, groups and publishes. Never fails: a reader error publishes an empty list.
+    // Fetches, groups and publishes. Never fails: a reader error is printed and
+    // announced through fetchFailed(), and the groups last published stay.
     QCoro::Task<void> fetchMessageGroups() override;
     [[nodiscard]] QList<MessageGroup> groupMessages(const QList<Message>& messages) const;
     [[nodiscard]] MessageGroup makeMessageGroup(const QString& sender, const Contacts::Contact& contact,
@@ -78,6 +79,8 @@ Q_SIGNALS:
     void messageGroupsChanged();
     void daysToFetchChanged();
     void dismissedGroupsChanged();
+    // A fetch failed; `description` is the reader's error as text.
+    void fetchFailed(const QString& description);
 
 private:
     void loadDismissedMessageIDs();

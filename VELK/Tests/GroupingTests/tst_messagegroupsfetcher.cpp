@@ -1,6 +1,7 @@
 #include "appsettingkeys.h"
 #include "console.h"
 #include "defaultsclient.h"
+#include "defaultsstore.h"
 #include "groupingfixtures.h"
 #include "messagegroupsfetcher.h"
 
@@ -195,16 +196,21 @@ private Q_SLOTS:
         QVERIFY(first.first().contact->id != second.first().contact->id);
     }
 
-    void aFailingReaderPublishesAnEmptyList() {
+    void aFailingReaderKeepsTheLastGroups() {
         Fixture f;
         f.fetch({message(1, kAda, 10)});
-        QCOMPARE(f.fetcher->messageGroups().size(), 1);
+        const QList<MessageGroup> before = f.fetcher->messageGroups();
+        QCOMPARE(before.size(), 1);
         ConsoleCapture console;
         QSignalSpy published(f.fetcher.get(), &MessageGroupsFetcher::messageGroupsChanged);
+        QSignalSpy failed(f.fetcher.get(), &MessageGroupsFetcher::fetchFailed);
         f.reader->fail = true;
         TestSupport::await(f.fetcher->fetchMessageGroups());
-        QVERIFY(f.fetcher->messageGroups().isEmpty());
-        QCOMPARE(published.count(), 1);
+        QCOMPARE(f.fetcher->messageGroups(), before);
+        QCOMPARE(published.count(), 0);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().first().toString(),
+                 QStringLiteral("Can not open database: unable to open database file"));
         QCOMPARE(console.lines(),
                  QStringList{"Error fetching messages: Can not open database: unable to open database file"});
     }
@@ -242,6 +248,29 @@ private Q_SLOTS:
         MessageGroupsFetcher again(QStringLiteral("~/Library/Messages/"), 0.05);
         QCOMPARE(again.dismissedMessageIDs(), QSet<std::int64_t>{1});
         QVERIFY(again.dismissedGroups().isEmpty());
+    }
+
+    void earlierDismissalsSurviveLaterOnes() {
+        Fixture f;
+        // An earlier launch stored three dismissals; one of them has been mangled since.
+        DefaultsStore::standard().setValue(SettingKeys::dismissedMessageIDs().name(),
+                                           QStringList{"1", "not a number", "3"});
+        f.fetcher = std::make_unique<MessageGroupsFetcher>(QStringLiteral("~/Library/Messages/"), 0.05);
+        QCOMPARE(f.fetcher->dismissedMessageIDs(), (QSet<std::int64_t>{1, 3}));
+        f.fetch({message(1, kAda, 10), message(2, kAda, 11), message(3, kBob, 12), message(4, kBob, 13),
+                 message(5, kBob, 14)});
+        QCOMPARE(ids(f.group(kAda)), QList<std::int64_t>{2});
+        QCOMPARE(ids(f.group(kBob)), (QList<std::int64_t>{4, 5}));
+
+        // Two later dismissals, each written over the stored list: it keeps every earlier one.
+        f.fetcher->dismissMessages({4});
+        f.fetcher->dismissMessages({2});
+        const QList<std::int64_t> stored =
+            Dependencies::get<DefaultsKey>()->get(SettingKeys::dismissedMessageIDs());
+        QCOMPARE(QSet<std::int64_t>(stored.begin(), stored.end()), (QSet<std::int64_t>{1, 2, 3, 4}));
+        MessageGroupsFetcher again(QStringLiteral("~/Library/Messages/"), 0.05);
+        QCOMPARE(again.dismissedMessageIDs(), (QSet<std::int64_t>{1, 2, 3, 4}));
+        QTRY_COMPARE_WITH_TIMEOUT(f.reader->calls, 3, 10000);
     }
 
     void dismissingUnknownIdentifiersStillAnnouncesAndFetches() {

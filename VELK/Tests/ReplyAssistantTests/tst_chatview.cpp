@@ -161,6 +161,50 @@ private Q_SLOTS:
         QCOMPARE(list.model->visibleMessageId(), list.groupId("Bob Stone"));
     }
 
+    // Every new list rebuilds the rows, and a row without drafts asks for them:
+    // while the first request for a sender is on its way, the rebuilt rows wait
+    // for it. One request per sender, however many lists come meanwhile.
+    void rebuiltRowsWaitForTheRequestsOnTheirWay() {
+        Services services;
+        services.setMessages(fiveSenders());
+        services.fetch();
+        services.chat->holdAnswers = true;
+        ShownList list;
+        QTRY_COMPARE_WITH_TIMEOUT(list.model->currentConversation().size(), 5, 10000);
+        list.settle();
+        QCOMPARE(services.chat->requests.size(), 5);
+
+        for (int rebuild = 0; rebuild < 3; ++rebuild) {
+            const QUuid before = list.groupId("Ada Lovelace");
+            services.fetch();
+            list.settle();
+            QCOMPARE(list.rows().size(), 5);
+            QVERIFY(list.groupId("Ada Lovelace") != before);
+        }
+        QCOMPARE(services.chat->requests.size(), 5);
+        QStringList senders = services.chat->requestedSenders();
+        senders.sort();
+        QCOMPARE(senders, (QStringList{kAda, kBob, kCyd, kDee, kEve}));
+
+        // A row that finds no drafts while they are on their way is served by
+        // them, even when they come in before the row's own task starts.
+        services.chat->requests.at(services.chat->requestedSenders().indexOf(kAda))->release();
+        findObjectIn<AIAssistedReplyViewState>(list.row("Ada Lovelace"), "replyViewState")->handleAppear();
+        QVERIFY(list.model->replyOptionsBySender().isEmpty());
+        list.settle();
+        QCOMPARE(services.chat->requests.size(), 5);
+
+        for (const auto& request : services.chat->requests)
+            request->release();
+        QTRY_COMPARE_WITH_TIMEOUT(list.model->replyOptionsBySender().size(), 5, 10000);
+        list.harness.hover(findIn(list.row("Eve Arden"), "messageBubble"));
+        list.settle();
+        QCOMPARE(findAllIn(list.row("Eve Arden"), "optionButton").size(), 3);
+        services.fetch();
+        list.settle();
+        QCOMPARE(services.chat->requests.size(), 5);
+    }
+
     void theRowsAreTheModelsGroupsWithTheirHeaders() {
         Services services;
         services.setMessages(fiveSenders());
