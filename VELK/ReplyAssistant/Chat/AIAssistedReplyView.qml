@@ -30,6 +30,7 @@ ColumnLayout {
     HoverHandler {
         id: rowHover
         onHoveredChanged: rowState.handleHover(rowHover.hovered)
+        onPointChanged: rowState.handlePointerMoved(rowHover.point.scenePosition)
     }
 
     ColumnLayout {

@@ -8,13 +8,15 @@ import VELK.ReplyAssistant.Chat
 Item {
     id: root
 
-    // The row's group; carried, not read.
+    // The row's group: a new one shows the button afresh.
     required property var group
     // The action to run after a press (ChatViewState.dismissAction).
     required property var didTapDismissButton
 
     implicitWidth: capsule.implicitWidth
     implicitHeight: capsule.implicitHeight
+
+    onGroupChanged: buttonState.reset()
 
     DismissButtonState {
         id: buttonState
