@@ -13,6 +13,7 @@ struct DefaultsStore::Domains {
     DefaultsStore configuration{configurationName};
 
     Domains() {
+        QStringList moved;
         for (const QString& name : configurationNamesOnceStandard()) {
             if (!standard.contains(name))
                 continue;
@@ -20,8 +21,15 @@ struct DefaultsStore::Domains {
             // the one in the old file is stale.
             if (!configuration.contains(name))
                 configuration.setValue(name, standard.value(name));
-            standard.remove(name);
+            moved.append(name);
         }
+        if (moved.isEmpty())
+            return;
+        // Each store writes on a thread of its own: the old copies go only once the
+        // new ones are on disk, so that a process ended meanwhile loses neither.
+        configuration.waitForWrites();
+        for (const QString& name : moved)
+            standard.remove(name);
     }
 
     static Domains& shared() {

@@ -289,7 +289,10 @@ private Q_SLOTS:
         QCOMPARE(QSet<std::int64_t>(stored.begin(), stored.end()), (QSet<std::int64_t>{1, 2, 3, 4}));
         MessageGroupsFetcher again(QStringLiteral("~/Library/Messages/"), 0.05);
         QCOMPARE(again.dismissedMessageIDs(), (QSet<std::int64_t>{1, 2, 3, 4}));
-        QTRY_COMPARE_WITH_TIMEOUT(f.reader->calls, 3, 10000);
+        // The two dismissals, made before a fetch could start, are served by one fetch.
+        QTRY_COMPARE_WITH_TIMEOUT(f.reader->calls, 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(senders(f.fetcher->messageGroups()), QStringList{kBob}, 10000);
+        QCOMPARE(ids(f.group(kBob)), QList<std::int64_t>{5});
     }
 
     void dismissingUnknownIdentifiersStillAnnouncesAndFetches() {
