@@ -5,9 +5,11 @@
 #include "homefolder.h"
 #include "tasks.h"
 
+#include <QCoroFuture>
 #include <QImage>
 #include <QPointer>
 #include <QTimer>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <coroutine>
@@ -154,7 +156,13 @@ QCoro::Task<void> MessageGroupsFetcher::fetchAndPublish(std::int64_t days) {
 
 QCoro::Task<QList<MessageGroup>> MessageGroupsFetcher::groupMessagesWithPictures(QList<Message> messages) {
     const QPointer<MessageGroupsFetcher> self(this);
-    QHash<QString, Sender> senders = lookUpSenders(messages);
+    // Reading the cards decodes every photo they hold from text: a book of camera
+    // photos takes seconds, so it is read on the pool too (the store is made for any thread).
+    QFuture<QHash<QString, Sender>> lookUp =
+        QtConcurrent::run([messages] { return lookUpSenders(messages); });
+    QHash<QString, Sender> senders = co_await lookUp;
+    if (!self)
+        co_return {};
     auto decoding = m_pictures->prepare(photos(senders));
     co_await decoding;
     if (!self)
