@@ -397,7 +397,12 @@ private Q_SLOTS:
         // The default timeout, as the application has it.
         GenericDBFetcher<Item> fetcher(path);
         QFuture<QStringList> query = QtConcurrent::run([&fetcher] {
-            return names(fetcher.executeQuery("SELECT id, name FROM item ORDER BY id", mapItem));
+            try {
+                return names(fetcher.executeQuery("SELECT id, name FROM item ORDER BY id", mapItem));
+            } catch (const DBError& error) {
+                // Answered as a list, so that a reader that did not wait fails the comparison below.
+                return QStringList{error.errorDescription()};
+            }
         });
         // Should the test stop early, the query must end before the fetcher goes.
         const auto waitForQuery = qScopeGuard([&] { query.waitForFinished(); });
