@@ -73,105 +73,116 @@ ColumnLayout {
         }
     }
 
-    ColumnLayout {
+    // Made while the row is the open one only: every row of a long list is built up
+    // front, and the panel (preview, effects, buttons) would be most of each row.
+    Loader {
+        id: panelLoader
         objectName: "replyPanel"
         Layout.fillWidth: true
         Layout.topMargin: 4
-        spacing: 8
         visible: rowState.isVisible
+        active: rowState.isVisible
+        sourceComponent: panel
+    }
+    Binding {
+        target: panelLoader.item
+        property: "replyState"
+        value: rowState
+    }
 
-        Item {
-            objectName: "replyPreview"
-            Layout.fillWidth: true
-            Layout.leftMargin: UI.Theme.padding
-            Layout.rightMargin: UI.Theme.padding
-            Layout.preferredHeight: 60
+    Component {
+        id: panel
 
-            // Made while the panel shows only: an effect in every row of a long list
-            // costs more than the rest of the row.
-            Loader {
-                id: previewShadow
-                anchors.fill: previewBackground
-                active: rowState.isVisible
+        ColumnLayout {
+            id: panelContent
 
-                sourceComponent: DropShadow {
+            // The row's state, handed over by the Binding above once the panel is made.
+            property AIAssistedReplyViewState replyState: null
+
+            spacing: 8
+
+            Item {
+                objectName: "replyPreview"
+                Layout.fillWidth: true
+                Layout.leftMargin: UI.Theme.padding
+                Layout.rightMargin: UI.Theme.padding
+                Layout.preferredHeight: 60
+
+                DropShadow {
+                    anchors.fill: previewBackground
+                    source: previewBackground
                     color: UI.Theme.withOpacity(UI.Theme.grey, 0.3)
                     radius: 5
                     horizontalOffset: 0
                     verticalOffset: 2
                     transparentBorder: true
                 }
-            }
-            Binding {
-                target: previewShadow.item
-                property: "source"
-                value: previewBackground
-            }
-            Rectangle {
-                id: previewBackground
-                objectName: "previewBackground"
-                anchors.fill: parent
-                radius: 20
-                color: "white"
-            }
-            Text {
-                objectName: "previewText"
-                anchors.fill: parent
-                anchors.leftMargin: UI.Theme.padding
-                anchors.rightMargin: UI.Theme.padding
-                text: rowState.previewText
-                textFormat: Text.PlainText
-                font: rowState.previewFont
-                color: rowState.previewColor
-                wrapMode: Text.Wrap
-                elide: Text.ElideRight
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
+                Rectangle {
+                    id: previewBackground
+                    objectName: "previewBackground"
+                    anchors.fill: parent
+                    radius: 20
+                    color: "white"
+                }
+                Text {
+                    objectName: "previewText"
+                    anchors.fill: parent
+                    anchors.leftMargin: UI.Theme.padding
+                    anchors.rightMargin: UI.Theme.padding
+                    text: panelContent.replyState ? panelContent.replyState.previewText : ""
+                    textFormat: Text.PlainText
+                    font: panelContent.replyState ? panelContent.replyState.previewFont : UI.Theme.title
+                    color: panelContent.replyState ? panelContent.replyState.previewColor : UI.Theme.grey
+                    wrapMode: Text.Wrap
+                    elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
 
-                Behavior on color {
-                    ColorAnimation {
-                        duration: 200
-                        easing.type: Easing.InOutQuad
+                    Behavior on color {
+                        ColorAnimation {
+                            duration: 200
+                            easing.type: Easing.InOutQuad
+                        }
                     }
                 }
             }
-        }
 
-        ColumnLayout {
-            objectName: "options"
-            Layout.alignment: Qt.AlignHCenter
-            spacing: 8
+            ColumnLayout {
+                objectName: "options"
+                Layout.alignment: Qt.AlignHCenter
+                spacing: 8
 
-            Repeater {
-                objectName: "optionRepeater"
-                model: rowState.options
+                Repeater {
+                    objectName: "optionRepeater"
+                    model: panelContent.replyState ? panelContent.replyState.options : []
 
-                delegate: T.Button {
-                    id: option
+                    delegate: T.Button {
+                        id: option
 
-                    required property ChoiceItem modelData
+                        required property ChoiceItem modelData
 
-                    objectName: "optionButton"
-                    Layout.alignment: Qt.AlignHCenter
-                    implicitWidth: implicitContentWidth + leftPadding + rightPadding
-                    implicitHeight: implicitContentHeight + topPadding + bottomPadding
-                    padding: 8
-                    hoverEnabled: true
-                    text: option.modelData.text
+                        objectName: "optionButton"
+                        Layout.alignment: Qt.AlignHCenter
+                        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                        implicitHeight: implicitContentHeight + topPadding + bottomPadding
+                        padding: 8
+                        hoverEnabled: true
+                        text: option.modelData.text
 
-                    contentItem: Text {
-                        text: option.text
-                        textFormat: Text.PlainText
-                        font: UI.Theme.body
-                        color: UI.Theme.primaryForeground
+                        contentItem: Text {
+                            text: option.text
+                            textFormat: Text.PlainText
+                            font: UI.Theme.body
+                            color: UI.Theme.primaryForeground
+                        }
+                        background: Rectangle {
+                            radius: 8
+                            color: UI.Theme.withOpacity(UI.Theme.blue, 0.1)
+                        }
+
+                        onHoveredChanged: option.modelData.hover(option.hovered)
+                        onClicked: option.modelData.choose()
                     }
-                    background: Rectangle {
-                        radius: 8
-                        color: UI.Theme.withOpacity(UI.Theme.blue, 0.1)
-                    }
-
-                    onHoveredChanged: option.modelData.hover(option.hovered)
-                    onClicked: option.modelData.choose()
                 }
             }
         }
