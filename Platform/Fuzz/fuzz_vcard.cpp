@@ -1,0 +1,57 @@
+#include "phonenumbermatching.h"
+#include "vcardreader.h"
+
+#include <QStringList>
+
+#include <cstddef>
+#include <cstdint>
+
+using namespace Contacts;
+
+namespace {
+
+// What a look-up by sender searches: the bucket of the text, else of its reading.
+QByteArray lookupBucket(const QString& text, const PhoneNumberMatching::NumberKey& key) {
+    const QByteArray bucket = PhoneNumberMatching::bucket(text).value_or(QByteArray());
+    return bucket.isEmpty() ? PhoneNumberMatching::bucket(key) : bucket;
+}
+
+} // namespace
+
+// An address-book file as a folder may hold it; every number on it is then looked
+// up against every other, as a sender's handle is against the book.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const VCardReader::Result result =
+        VCardReader::read(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
+    if (result.skippedCards < 0 || result.droppedProperties < 0)
+        __builtin_trap();
+
+    QStringList numbers;
+    for (const Contact& contact : result.contacts) {
+        for (const PhoneNumber& number : contact.phoneNumbers) {
+            // Bounded, so that one input stays quick whatever it holds.
+            if (numbers.size() < 8)
+                numbers.append(number.stringValue);
+        }
+    }
+    for (const QString& region : {QStringLiteral("US"), QStringLiteral("IT"), QStringLiteral("ZZ")}) {
+        QList<PhoneNumberMatching::NumberKey> keys;
+        for (const QString& number : numbers)
+            keys.append(PhoneNumberMatching::key(number, region));
+        for (qsizetype wanted = 0; wanted < numbers.size(); ++wanted) {
+            for (qsizetype stored = 0; stored < numbers.size(); ++stored) {
+                const bool match = PhoneNumberMatching::matches(keys[wanted], keys[stored]);
+                if (match != PhoneNumberMatching::matches(keys[stored], keys[wanted]))
+                    __builtin_trap();
+                if (!match)
+                    continue;
+                // A matching number must be filed where the look-up searches, or
+                // be kept among the numbers searched every time.
+                const auto filed = PhoneNumberMatching::bucket(numbers[stored]);
+                if (filed && (filed->isEmpty() || *filed != lookupBucket(numbers[wanted], keys[wanted])))
+                    __builtin_trap();
+            }
+        }
+    }
+    return 0;
+}
