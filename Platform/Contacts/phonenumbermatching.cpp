@@ -60,7 +60,9 @@ std::optional<QByteArray> mainDigits(QStringView text) {
             digits.append(char('0' + c.digitValue()));
             continue;
         }
-        if (c == QLatin1Char('#') || c == QLatin1Char(',') || c == QLatin1Char(';'))
+        // These end the number (pauses, parameters); before its first digit they
+        // are stray punctuation, which the parser skips as well.
+        if ((c == QLatin1Char('#') || c == QLatin1Char(',') || c == QLatin1Char(';')) && !digits.isEmpty())
             break;
         if (c.isLetter()) {
             if (isExtensionMarker(text.sliced(i)))
