@@ -65,7 +65,9 @@ std::optional<QByteArray> mainDigits(QStringView text) {
         if ((c == QLatin1Char('#') || c == QLatin1Char(',') || c == QLatin1Char(';')) && !digits.isEmpty())
             break;
         if (c.isLetter()) {
-            if (isExtensionMarker(text.sliced(i)))
+            // An extension follows a number; letters before it leave the reading
+            // to libphonenumber.
+            if (!digits.isEmpty() && isExtensionMarker(text.sliced(i)))
                 break;
             return std::nullopt;
         }

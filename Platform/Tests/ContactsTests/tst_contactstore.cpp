@@ -73,7 +73,8 @@ private Q_SLOTS:
                   card("Alice", {"TEL;TYPE=CELL:+1 (555) 010-0100", "EMAIL:Alice@Example.com"}) +
                       card("Desk", {"TEL:555-010-0200 x12"}) + card("Flowers", {"TEL:1-800-FLOWERS"}) +
                       card("Berlin", {"TEL:030 1234567"}) + card("Short", {"TEL:12345"}) +
-                      card("Hash", {"TEL:#555 010 0300"}) + card("NoNumber", {"EMAIL:nonumber@example.org"}));
+                      card("Hash", {"TEL:#555 010 0300"}) + card("Mark", {"TEL:x555-010-0400"}) +
+                      card("NoNumber", {"EMAIL:nonumber@example.org"}));
         writeFile(m_book.filePath("shared.vcf"),
                   card("Alice's office", {"TEL:+15550100100", "TEL:+1 555 010 0199"}));
     }
@@ -111,6 +112,8 @@ private Q_SLOTS:
                                                                     << "+15550100100" << alice;
         QTest::newRow("stored number after punctuation") << "US"
                                                          << "+15550100300" << QStringList{"Hash"};
+        QTest::newRow("stored number after an extension mark") << "US"
+                                                               << "+15550100400" << QStringList{"Mark"};
         QTest::newRow("short code") << "US"
                                     << "12345" << QStringList{"Short"};
         QTest::newRow("neither number nor address") << "US"
