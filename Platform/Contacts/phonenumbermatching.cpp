@@ -48,6 +48,15 @@ bool isExtensionMarker(QStringView rest) {
     return false;
 }
 
+bool isPoundSign(QChar c) {
+    return c == QLatin1Char('#') || c == QChar(0xff03);
+}
+
+bool endsNumber(QChar c) {
+    return isPoundSign(c) || c == QLatin1Char(',') || c == QLatin1Char(';') || c == QLatin1Char('~') ||
+           c == QChar(0xff5e);
+}
+
 // The digits of the number before any extension; nullopt when letters other than
 // an extension marker (or a leading "tel:") appear.
 std::optional<QByteArray> mainDigits(QStringView text) {
@@ -60,10 +69,15 @@ std::optional<QByteArray> mainDigits(QStringView text) {
             digits.append(char('0' + c.digitValue()));
             continue;
         }
-        // These end the number (pauses, parameters); before its first digit they
-        // are stray punctuation, which the parser skips as well.
-        if ((c == QLatin1Char('#') || c == QLatin1Char(',') || c == QLatin1Char(';')) && !digits.isEmpty())
+        // These end the number (pauses, parameters, extension marks); before its
+        // first digit they are stray punctuation, which the parser skips as well.
+        if (endsNumber(c) && !digits.isEmpty()) {
+            // "555 010 0100#": libphonenumber reads the last group before a
+            // closing pound sign as an extension; such a text is left to it.
+            if (isPoundSign(c) && text.sliced(i + 1).trimmed().isEmpty())
+                return std::nullopt;
             break;
+        }
         if (c.isLetter()) {
             // An extension follows a number; letters before it leave the reading
             // to libphonenumber.

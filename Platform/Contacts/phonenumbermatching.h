@@ -31,8 +31,9 @@ struct NumberKey {
 [[nodiscard]] bool matches(const NumberKey& a, const NumberKey& b);
 
 // A cheap bucket that every text of one number shares: the last four digits of the
-// number (extensions left out). Absent when the text has letters that are no
-// extension marker (a vanity number), whose digits only libphonenumber can tell.
+// number (extensions left out). Absent when only libphonenumber can tell those
+// digits: letters that are no extension marker after the number (a vanity
+// number), or a closing pound sign, which may make the last group an extension.
 [[nodiscard]] std::optional<QByteArray> bucket(QStringView text);
 
 // The bucket of a key made by key(): what bucket() gives for every text of that number.
