@@ -48,15 +48,6 @@ bool isExtensionMarker(QStringView rest) {
     return false;
 }
 
-bool isPoundSign(QChar c) {
-    return c == QLatin1Char('#') || c == QChar(0xff03);
-}
-
-bool endsNumber(QChar c) {
-    return isPoundSign(c) || c == QLatin1Char(',') || c == QLatin1Char(';') || c == QLatin1Char('~') ||
-           c == QChar(0xff5e);
-}
-
 // The digits of the number before any extension; nullopt when letters other than
 // an extension marker (or a leading "tel:") appear.
 std::optional<QByteArray> mainDigits(QStringView text) {
@@ -69,23 +60,36 @@ std::optional<QByteArray> mainDigits(QStringView text) {
             digits.append(char('0' + c.digitValue()));
             continue;
         }
-        // These end the number (pauses, parameters, extension marks); before its
-        // first digit they are stray punctuation, which the parser skips as well.
-        if (endsNumber(c) && !digits.isEmpty()) {
-            // "555 010 0100#": libphonenumber reads the last group before a
-            // closing pound sign as an extension; such a text is left to it.
-            if (isPoundSign(c) && text.sliced(i + 1).trimmed().isEmpty())
-                return std::nullopt;
+        if (c == QLatin1Char('#') || c == QLatin1Char(',') || c == QLatin1Char(';'))
             break;
-        }
         if (c.isLetter()) {
-            // An extension follows a number; letters before it leave the reading
-            // to libphonenumber.
-            if (!digits.isEmpty() && isExtensionMarker(text.sliced(i)))
+            if (isExtensionMarker(text.sliced(i)))
                 break;
             return std::nullopt;
         }
         if (c.isHighSurrogate())
+            return std::nullopt;
+    }
+    return digits;
+}
+
+bool isPlainMark(QChar c) {
+    return c.isSpace() || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char('(') ||
+           c == QLatin1Char(')') || c == QLatin1Char('/');
+}
+
+// The digits of a plain number: digits, blanks and the usual marks (a leading
+// plus, hyphens, dots, brackets, slashes). Anything else (letters, '#', ',',
+// ';', '~', which libphonenumber may read as a vanity number or an extension)
+// gives nullopt: only libphonenumber can tell which digits are the number's.
+std::optional<QByteArray> plainDigits(QStringView text) {
+    if (text.startsWith(QLatin1StringView("tel:"), Qt::CaseInsensitive))
+        text = text.sliced(4);
+    QByteArray digits;
+    for (const QChar c : text) {
+        if (c.isDigit())
+            digits.append(char('0' + c.digitValue()));
+        else if (!isPlainMark(c) && !(c == QLatin1Char('+') && digits.isEmpty()))
             return std::nullopt;
     }
     return digits;
@@ -163,7 +167,7 @@ bool matches(const NumberKey& a, const NumberKey& b) {
 }
 
 std::optional<QByteArray> bucket(QStringView text) {
-    const auto digits = mainDigits(text);
+    const auto digits = plainDigits(text);
     if (!digits)
         return std::nullopt;
     return lastDigits(*digits);

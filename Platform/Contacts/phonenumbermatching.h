@@ -31,9 +31,9 @@ struct NumberKey {
 [[nodiscard]] bool matches(const NumberKey& a, const NumberKey& b);
 
 // A cheap bucket that every text of one number shares: the last four digits of the
-// number (extensions left out). Absent when only libphonenumber can tell those
-// digits: letters that are no extension marker after the number (a vanity
-// number), or a closing pound sign, which may make the last group an extension.
+// number. Absent unless the text is a plain number (digits, blanks, a leading
+// plus, hyphens, dots, brackets, slashes): in letters (a vanity number), an
+// extension or a pause only libphonenumber can tell which digits are the number's.
 [[nodiscard]] std::optional<QByteArray> bucket(QStringView text);
 
 // The bucket of a key made by key(): what bucket() gives for every text of that number.
