@@ -14,7 +14,6 @@ namespace {
 using i18n::phonenumbers::PhoneNumber;
 using i18n::phonenumbers::PhoneNumberUtil;
 
-constexpr qsizetype bucketLength = 4;
 constexpr qsizetype rememberedKeys = 100000;
 
 struct Memory {

@@ -10,10 +10,18 @@ using namespace Contacts;
 
 namespace {
 
-// What a look-up by sender searches: the bucket of the text, else of its reading.
-QByteArray lookupBucket(const QString& text, const PhoneNumberMatching::NumberKey& key) {
-    const QByteArray bucket = PhoneNumberMatching::bucket(text).value_or(QByteArray());
-    return bucket.isEmpty() ? PhoneNumberMatching::bucket(key) : bucket;
+// Whether a look-up of the wanted number compares it with the stored text, as
+// the store files and searches numbers: a reading shorter than a bucket is
+// compared with every filed number, any other with those under its bucket, and
+// both with the numbers filed under none.
+bool isCompared(const PhoneNumberMatching::NumberKey& wanted, const QString& stored) {
+    const std::optional<QByteArray> filed = PhoneNumberMatching::bucket(stored);
+    if (!filed)
+        return true;
+    if (filed->isEmpty())
+        return false;
+    const QByteArray searched = PhoneNumberMatching::bucket(wanted);
+    return searched.size() < PhoneNumberMatching::bucketLength || *filed == searched;
 }
 
 } // namespace
@@ -45,10 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     __builtin_trap();
                 if (!match)
                     continue;
-                // A matching number must be filed where the look-up searches, or
-                // be kept among the numbers searched every time.
-                const auto filed = PhoneNumberMatching::bucket(numbers[stored]);
-                if (filed && (filed->isEmpty() || *filed != lookupBucket(numbers[wanted], keys[wanted])))
+                // A matching number is never left out of the look-up.
+                if (!isCompared(keys[wanted], numbers[stored]))
                     __builtin_trap();
             }
         }
