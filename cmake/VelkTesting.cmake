@@ -13,3 +13,15 @@ function(velk_add_test name)
         TIMEOUT 300
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false")
 endfunction()
+
+# Qt is not built with the sanitizers: a use of an object it has released goes
+# unseen there and crashes only now and then. Filling freed memory with a pattern
+# makes such a use crash at once, in both builds.
+function(velk_fill_freed_memory)
+    if(NOT VELK_BUILD_TESTS)
+        return()
+    endif()
+    set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT "MALLOC_PERTURB_=165")
+    set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+        "ASAN_OPTIONS=string_append::max_free_fill_size=1048576:free_fill_byte=165")
+endfunction()

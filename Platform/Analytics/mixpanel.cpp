@@ -3,12 +3,18 @@
 #include "date.h"
 #include "logger.h"
 
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSaveFile>
 #include <QSet>
+#include <QStandardPaths>
 #include <QUrlQuery>
 #include <QUuid>
 
@@ -36,6 +42,22 @@ QString storedDistinctId() {
     return id;
 }
 
+// A full queue takes a few hundred kilobytes; anything much larger is not ours.
+constexpr qint64 maxQueueFileSize = 16 * 1024 * 1024;
+
+QString insertId(const QJsonObject& event) {
+    return event.value(QStringLiteral("properties"))
+        .toObject()
+        .value(QStringLiteral("$insert_id"))
+        .toString();
+}
+
+bool isEvent(const QJsonValue& value) {
+    const QJsonObject event = value.toObject();
+    return value.isObject() && event.value(QStringLiteral("event")).isString() &&
+           event.value(QStringLiteral("properties")).isObject();
+}
+
 QUrl trackURL(const QUrl& host) {
     QUrl url = host;
     QString path = url.path();
@@ -50,7 +72,8 @@ QUrl trackURL(const QUrl& host) {
 
 const Defaults::Key<QUrl>& apiHostKey() {
     static const Defaults::Key<QUrl> key(QStringLiteral("analyticsAPIHost"),
-                                         QUrl(QStringLiteral("https://api.mixpanel.com")));
+                                         QUrl(QStringLiteral("https://api.mixpanel.com")),
+                                         Defaults::Domain::configuration);
     return key;
 }
 
@@ -59,9 +82,15 @@ const Defaults::Key<QString>& distinctIdKey() {
     return key;
 }
 
+QString defaultQueueFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/VELK/analytics-queue.json");
+}
+
 MixpanelInstance::MixpanelInstance(QString token, double flushInterval, Options options)
     : m_token(std::move(token)), m_options(std::move(options)), m_distinctId(storedDistinctId()),
       m_network(std::make_unique<QNetworkAccessManager>()) {
+    restoreQueue();
     if (flushInterval > 0) {
         m_flushTimer.setInterval(std::chrono::milliseconds(std::llround(flushInterval * 1000)));
         connect(&m_flushTimer, &QTimer::timeout, this, &MixpanelInstance::flush);
@@ -113,10 +142,7 @@ void MixpanelInstance::send() {
     QStringList insertIds;
     for (const QJsonObject& event : batch) {
         events.append(event);
-        insertIds.append(event.value(QStringLiteral("properties"))
-                             .toObject()
-                             .value(QStringLiteral("$insert_id"))
-                             .toString());
+        insertIds.append(insertId(event));
     }
 
     QNetworkRequest request(trackURL(m_options.apiHost));
@@ -144,12 +170,7 @@ void MixpanelInstance::finished(QNetworkReply* reply, const QStringList& insertI
 
     if (accepted || refused) {
         const QSet<QString> done(insertIds.cbegin(), insertIds.cend());
-        m_queue.removeIf([&done](const QJsonObject& event) {
-            return done.contains(event.value(QStringLiteral("properties"))
-                                     .toObject()
-                                     .value(QStringLiteral("$insert_id"))
-                                     .toString());
-        });
+        m_queue.removeIf([&done](const QJsonObject& event) { return done.contains(insertId(event)); });
     }
     if (!accepted) {
         if (refused)
@@ -165,6 +186,79 @@ void MixpanelInstance::finished(QNetworkReply* reply, const QStringList& insertI
         send();
 }
 
+bool MixpanelInstance::finish() {
+    flush();
+    if (m_inFlight) {
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        // A batch the service took is followed at once by the next one; a failed
+        // request is not tried again before the next flush, so waiting longer is useless.
+        const QMetaObject::Connection ended =
+            connect(this, &MixpanelInstance::flushFinished, &loop, [this, &loop](bool sent) {
+                if (!sent || m_queue.isEmpty())
+                    loop.quit();
+            });
+        deadline.start(m_options.finishTimeout);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        disconnect(ended);
+    }
+    // A batch still under way when the time is up stays queued: sent again next
+    // time, the service drops it by its insert id if it did arrive.
+    saveQueue();
+    return m_queue.isEmpty();
+}
+
+void MixpanelInstance::restoreQueue() {
+    if (m_options.queueFile.isEmpty())
+        return;
+    QFile file(m_options.queueFile);
+    if (!file.exists())
+        return;
+    if (file.size() > maxQueueFileSize || !file.open(QIODevice::ReadOnly)) {
+        logger().error("Analytics queue file cannot be read; its events are dropped");
+        return;
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray()) {
+        logger().error("Analytics queue file is damaged; its events are dropped");
+        return;
+    }
+    const QJsonArray events = document.array();
+    qsizetype skipped = 0;
+    for (const QJsonValue& value : events) {
+        if (isEvent(value))
+            m_queue.append(value.toObject());
+        else
+            ++skipped;
+    }
+    if (skipped > 0)
+        logger().error("Analytics queue file held %ld unreadable entries; they are dropped", skipped);
+    if (m_queue.size() > m_options.maxQueueSize)
+        m_queue.remove(0, m_queue.size() - m_options.maxQueueSize);
+}
+
+void MixpanelInstance::saveQueue() const {
+    if (m_options.queueFile.isEmpty())
+        return;
+    if (m_queue.isEmpty()) {
+        QFile::remove(m_options.queueFile);
+        return;
+    }
+    QDir().mkpath(QFileInfo(m_options.queueFile).path());
+    QJsonArray events;
+    for (const QJsonObject& event : m_queue)
+        events.append(event);
+    QSaveFile file(m_options.queueFile);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(QJsonDocument(events).toJson(QJsonDocument::Compact)) < 0 || !file.commit()) {
+        logger().error("Analytics events could not be kept for the next launch: %{public}s",
+                       file.errorString());
+    }
+}
+
 MixpanelInstance* Mixpanel::initialize(const QString& token, double flushInterval, Options options) {
     mainSlot() = std::make_unique<MixpanelInstance>(token, flushInterval, std::move(options));
     return mainSlot().get();
@@ -172,6 +266,11 @@ MixpanelInstance* Mixpanel::initialize(const QString& token, double flushInterva
 
 MixpanelInstance* Mixpanel::mainInstance() {
     return mainSlot().get();
+}
+
+void Mixpanel::finish() {
+    if (auto* instance = mainInstance())
+        instance->finish();
 }
 
 } // namespace Analytics

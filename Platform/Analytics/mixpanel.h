@@ -19,7 +19,9 @@ class QNetworkReply;
 
 // A usage-analytics client speaking Mixpanel's ingestion protocol: events are
 // queued with the project token, a timestamp, a distinct id kept across
-// launches and an insert id, and sent in batches to "<API host>/track".
+// launches and an insert id, and sent in batches to "<API host>/track". What is
+// still queued when the process ends is kept in a file and sent after the next
+// launch; the insert id lets the service drop an event it already has.
 namespace Analytics {
 
 using Properties = QJsonObject;
@@ -28,6 +30,9 @@ using Properties = QJsonObject;
 [[nodiscard]] const Defaults::Key<QUrl>& apiHostKey();
 // The anonymous id of this user, made on first use and kept.
 [[nodiscard]] const Defaults::Key<QString>& distinctIdKey();
+// Where the events not sent by the end of a run wait for the next one:
+// $XDG_DATA_HOME/VELK/analytics-queue.json.
+[[nodiscard]] QString defaultQueueFile();
 
 struct Options {
     QUrl apiHost = Defaults::get(apiHostKey());
@@ -36,6 +41,11 @@ struct Options {
     // stays unreachable costs bounded memory.
     qsizetype maxQueueSize = 500;
     qsizetype batchSize = 50;
+    // Where finish() keeps what it could not send, and where a new client picks
+    // it up; empty: nowhere.
+    QString queueFile = defaultQueueFile();
+    // How long finish() waits for the queue to be sent.
+    std::chrono::milliseconds finishTimeout{std::chrono::seconds(2)};
 };
 
 // One analytics client. Lives on the thread that made it; every call comes from
@@ -44,7 +54,8 @@ class MixpanelInstance : public QObject {
     Q_OBJECT
 public:
     // With an empty token events are recorded but never sent. A positive flush
-    // interval (seconds) flushes the queue that often.
+    // interval (seconds) flushes the queue that often. The queue starts with the
+    // events an earlier run left in the queue file.
     MixpanelInstance(QString token, double flushInterval, Options options = Options());
     ~MixpanelInstance() override;
 
@@ -55,6 +66,11 @@ public:
     // Sends what is queued, one batch per request. Events whose request fails
     // stay queued for the next flush; events the service refuses are dropped.
     void flush();
+    // For the end of the process: flushes and waits, at most the finish timeout,
+    // until the queue is sent or a request fails; then keeps what is left in the
+    // queue file (and removes the file when nothing is left). True when
+    // everything was sent.
+    bool finish();
 
     [[nodiscard]] QList<QJsonObject> queuedEvents() const { return m_queue; }
     [[nodiscard]] const QString& distinctId() const { return m_distinctId; }
@@ -67,6 +83,8 @@ Q_SIGNALS:
 private:
     void send();
     void finished(QNetworkReply* reply, const QStringList& insertIds);
+    void restoreQueue();
+    void saveQueue() const;
 
     QString m_token;
     Options m_options;
@@ -86,6 +104,8 @@ public:
                                         Options options = Options());
     // The main instance, or null before initialize().
     [[nodiscard]] static MixpanelInstance* mainInstance();
+    // finish() of the main instance, when there is one.
+    static void finish();
 };
 
 } // namespace Analytics

@@ -22,6 +22,7 @@ constexpr int kTagFloat = -125;       // 0x83
 constexpr int kTagNew = -124;         // 0x84
 constexpr int kTagNil = -123;         // 0x85
 constexpr int kTagEndOfObject = -122; // 0x86
+constexpr int kTagInteger8 = -121;    // 0x87
 constexpr int kFirstTag = -128;
 constexpr int kLastTag = -111;
 constexpr int kFirstReference = -110; // reference number 0
@@ -129,6 +130,14 @@ private:
             if (!readRaw(4, raw))
                 return false;
             value = isSigned ? std::int64_t(std::int32_t(raw)) : std::int64_t(std::uint32_t(raw));
+            return true;
+        }
+        if (head == kTagInteger8) {
+            if (!readRaw(8, raw))
+                return false;
+            // An unsigned value past the signed range turns negative, which no
+            // length or reference accepts.
+            value = std::int64_t(raw);
             return true;
         }
         if (head >= kFirstTag && head <= kLastTag)

@@ -200,6 +200,14 @@ private:
     QList<FoundFile> m_found;
 };
 
+QString noCardReason(const VCardReader::Result& result) {
+    if (result.blank)
+        return QStringLiteral("it holds no text");
+    if (result.skippedCards > 0)
+        return QStringLiteral("none of its %1 cards has an END line").arg(result.skippedCards);
+    return QStringLiteral("it holds no BEGIN:VCARD line");
+}
+
 std::shared_ptr<const QList<Contact>> readFile(const QByteArray& nativePath, const FileIdentity& identity,
                                                const FileAccess& access) {
     const QString path = QFile::decodeName(nativePath);
@@ -225,7 +233,10 @@ std::shared_ptr<const QList<Contact>> readFile(const QByteArray& nativePath, con
     }
     VCardReader::Result result = VCardReader::read(data);
     cache().filesRead.fetch_add(1);
-    if (result.skippedCards > 0 || result.droppedProperties > 0) {
+    if (result.contacts.isEmpty() && !data.isEmpty()) {
+        // Everyone in the file would vanish from the interface without a word.
+        logger().error("Read no card from %s: %{public}s", path, noCardReason(result));
+    } else if (result.skippedCards > 0 || result.droppedProperties > 0) {
         logger().info("Read %ld cards from %s; skipped %ld cards without END and %ld unreadable values",
                       qint64(result.contacts.size()), path, qint64(result.skippedCards),
                       qint64(result.droppedProperties));

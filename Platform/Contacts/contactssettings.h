@@ -14,8 +14,10 @@
 //                       region of the system locale.
 namespace Contacts::Settings {
 
-inline const Defaults::Key<QString> addressBookFolder{QStringLiteral("addressBookFolder"), QString()};
-inline const Defaults::Key<QString> phoneNumberRegion{QStringLiteral("phoneNumberRegion"), QString()};
+inline const Defaults::Key<QString> addressBookFolder{QStringLiteral("addressBookFolder"), QString(),
+                                                      Defaults::Domain::configuration};
+inline const Defaults::Key<QString> phoneNumberRegion{QStringLiteral("phoneNumberRegion"), QString(),
+                                                      Defaults::Domain::configuration};
 
 inline constexpr const char* folderEnvironmentVariable = "VELK_CONTACTS_DIR";
 

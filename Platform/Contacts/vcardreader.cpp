@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <cstring>
+#include <optional>
 
 namespace Contacts::VCardReader {
 
@@ -21,12 +23,13 @@ bool isFoldingBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// Physical lines of the data, ended by CRLF, LF or (old Mac files) CR alone.
+// Physical lines of the data. A line ends at LF, at a run of CRs before LF (phones
+// export CR CR LF) or at a run of CRs alone (old Mac files, and pieces of them pasted
+// into others), so that no CR stays at the end of a value. Collapsing a run of CRs
+// also keeps a file of nothing but CRs linear.
 class LineCursor {
 public:
-    explicit LineCursor(QByteArrayView data) : m_data(data) {
-        m_breakAtCR = !data.isEmpty() && std::memchr(data.data(), '\n', size_t(data.size())) == nullptr;
-    }
+    explicit LineCursor(QByteArrayView data) : m_data(data) {}
 
     [[nodiscard]] bool atEnd() const { return m_position >= m_data.size(); }
 
@@ -44,25 +47,88 @@ public:
 
 private:
     QByteArrayView lineAt(qsizetype start, qsizetype& after) const {
+        const char* data = m_data.data();
         const qsizetype size = m_data.size();
         if (start >= size) {
             after = size;
             return {};
         }
-        const char terminator = m_breakAtCR ? '\r' : '\n';
-        const void* found = std::memchr(m_data.data() + start, terminator, size_t(size - start));
-        const qsizetype end = found ? static_cast<const char*>(found) - m_data.data() : size;
-        after = found ? end + 1 : size;
-        qsizetype lineEnd = end;
-        if (!m_breakAtCR && lineEnd > start && m_data[lineEnd - 1] == '\r')
-            --lineEnd;
-        return m_data.sliced(start, lineEnd - start);
+        // The next LF is looked for once, not once per line, so that a file of CR
+        // lines is not searched to its end over and over.
+        if (m_nextLineFeed < start) {
+            const void* found = std::memchr(data + start, '\n', size_t(size - start));
+            m_nextLineFeed = found ? static_cast<const char*>(found) - data : size;
+        }
+        const void* carriageReturn = std::memchr(data + start, '\r', size_t(m_nextLineFeed - start));
+        const qsizetype end =
+            carriageReturn ? static_cast<const char*>(carriageReturn) - data : m_nextLineFeed;
+        after = end;
+        while (after < size && data[after] == '\r')
+            ++after;
+        if (after < size && data[after] == '\n')
+            ++after;
+        return m_data.sliced(start, end - start);
     }
 
     QByteArrayView m_data;
     qsizetype m_position = 0;
-    bool m_breakAtCR = false;
+    mutable qsizetype m_nextLineFeed = -1;
 };
+
+// UTF-16 files (some address books and organizers save them) are read as their UTF-8
+// text; everything else is read as it is. Without a byte-order mark the card syntax
+// gives UTF-16 away, being ASCII: a file begins "BEGIN:VCARD", units with a zero high
+// byte; after a stray first line, such units are still a good share of the rest.
+std::optional<QStringConverter::Encoding> utf16Encoding(QByteArrayView data) {
+    if (data.startsWith("\xFF\xFE"))
+        return QStringConverter::Utf16LE;
+    if (data.startsWith("\xFE\xFF"))
+        return QStringConverter::Utf16BE;
+    constexpr qsizetype headUnits = 4;
+    const qsizetype units = qMin<qsizetype>(data.size(), 4096) / 2;
+    bool littleEndianHead = units >= headUnits;
+    bool bigEndianHead = units >= headUnits;
+    for (qsizetype i = 0; i < qMin(units, headUnits); ++i) {
+        littleEndianHead = littleEndianHead && data[2 * i] != 0 && data[2 * i + 1] == 0;
+        bigEndianHead = bigEndianHead && data[2 * i] == 0 && data[2 * i + 1] != 0;
+    }
+    qsizetype evenZeros = 0;
+    qsizetype oddZeros = 0;
+    for (qsizetype i = 0; i < units; ++i) {
+        evenZeros += data[2 * i] == 0;
+        oddZeros += data[2 * i + 1] == 0;
+    }
+    // Zero bytes on both sides are binary garbage, not text.
+    if (littleEndianHead || (oddZeros > 0 && oddZeros * 4 >= units && evenZeros * 8 <= oddZeros))
+        return QStringConverter::Utf16LE;
+    if (bigEndianHead || (evenZeros > 0 && evenZeros * 4 >= units && oddZeros * 8 <= evenZeros))
+        return QStringConverter::Utf16BE;
+    return std::nullopt;
+}
+
+QByteArray utf8Text(QByteArrayView data, QStringConverter::Encoding encoding) {
+    QStringDecoder decoder(encoding); // drops the byte-order mark, keeps an odd last byte to itself
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    // Sized for the worst case (three bytes per unit) without touching it: the pages
+    // past what is written are never made real, so the copy costs what it holds. The
+    // text goes through in chunks, so no second copy of the whole file is made.
+    QByteArray result(encoder.requiredSpace(data.size() / 2 + 1), Qt::Uninitialized);
+    char* out = result.data();
+    constexpr qsizetype chunkSize = 64 * 1024;
+    QString units(decoder.requiredSpace(chunkSize) + 1, Qt::Uninitialized);
+    qsizetype carried = 0; // a high surrogate whose low half is in the next chunk
+    for (qsizetype start = 0; start < data.size(); start += chunkSize) {
+        const QByteArrayView chunk = data.sliced(start, qMin(chunkSize, data.size() - start));
+        const qsizetype count = decoder.appendToBuffer(units.data() + carried, chunk) - units.constData();
+        const bool more = start + chunk.size() < data.size();
+        carried = more && count > 0 && units.at(count - 1).isHighSurrogate() ? 1 : 0;
+        out = encoder.appendToBuffer(out, QStringView(units).first(count - carried));
+        if (carried)
+            units[0] = units.at(count - 1);
+    }
+    result.truncate(out - result.constData());
+    return result;
+}
 
 // The part of a content line before its value, up to the first ':' outside quotes.
 qsizetype valueSeparator(QByteArrayView line) {
@@ -400,19 +466,29 @@ bool isVCardMarker(QByteArrayView value) {
 
 Result read(QByteArrayView data) {
     Result result;
-    if (data.startsWith("\xEF\xBB\xBF"))
-        data = data.sliced(3);
+    QByteArray transcoded;
+    const std::optional<QStringConverter::Encoding> utf16 = utf16Encoding(data);
+    if (utf16) {
+        transcoded = utf8Text(data, *utf16);
+        data = transcoded;
+    }
     LineCursor cursor(data);
     std::optional<CardBuilder> card;
 
     while (!cursor.atEnd()) {
         const LogicalLine line = nextLogicalLine(cursor);
         if (line.tooLong) {
+            result.blank = false;
             if (card)
                 ++result.droppedProperties;
             continue;
         }
-        const QByteArrayView text = line.text;
+        QByteArrayView text = line.text;
+        // Files joined into one keep each one's byte-order mark at the start of a line.
+        if (text.startsWith("\xEF\xBB\xBF"))
+            text = text.sliced(3);
+        if (result.blank && !text.trimmed().isEmpty())
+            result.blank = false;
         if (text.isEmpty() || isFoldingBlank(text[0]))
             continue; // a blank line, or a continuation with nothing to continue
         const qsizetype colon = valueSeparator(text);
@@ -444,8 +520,11 @@ Result read(QByteArrayView data) {
         if (!card)
             continue;
 
-        const Parameters parameters =
-            semicolon < 0 ? Parameters{} : parseParameters(head.sliced(semicolon + 1));
+        Parameters parameters = semicolon < 0 ? Parameters{} : parseParameters(head.sliced(semicolon + 1));
+        // Read from UTF-16, plain text is Unicode whatever it declares; only the bytes
+        // that quoted-printable spells out are in the declared character set.
+        if (utf16 && parameters.encoding != "quoted-printable")
+            parameters.charset.clear();
         switch (property) {
         case Property::name: {
             const QString decoded = decodeText(value, parameters);

@@ -6,14 +6,17 @@
 #include <QList>
 
 // Reads the cards of one vCard file (versions 2.1, 3.0 and 4.0) as address books
-// write them: several cards per file, folded lines, quoted-printable values with
-// soft line breaks, character sets, escaped text, inline photos (base64 with
+// write them: UTF-8 or UTF-16 (told by its byte-order mark, or without one by its
+// zero bytes), any line ends (LF, CR LF, CR CR LF, CR), several cards per file (also
+// files joined with their byte-order marks), folded lines, quoted-printable values
+// with soft line breaks, character sets, escaped text, inline photos (base64 with
 // ENCODING=b or BASE64, and data: URIs). Only what the address book needs is kept:
 // N (else FN), TEL, EMAIL and the first readable PHOTO.
 //
 // Damage stays local: a card without END is skipped, a property whose value
 // cannot be read (bad base64, a line longer than maximumLineLength) is dropped,
-// lines that are no property are ignored; the other cards are still read.
+// lines that are no property are ignored; the other cards are still read. A UTF-16
+// file is read through a UTF-8 copy, at most one and a half times its size.
 namespace Contacts::VCardReader {
 
 // The longest unfolded line kept; longer ones (say a photo of many megabytes) are
@@ -24,6 +27,7 @@ struct Result {
     QList<Contact> contacts;   // in the file's order
     int skippedCards = 0;      // cards without END
     int droppedProperties = 0; // properties read without their unreadable value
+    bool blank = true;         // nothing but white space and byte-order marks
 };
 
 [[nodiscard]] Result read(QByteArrayView data);

@@ -23,8 +23,10 @@
 #include <optional>
 #include <type_traits>
 
-// Typed settings keys over the standard domain. A key carries its name, its value
-// type and its default; reading gives the default when nothing readable is stored.
+// Typed settings keys. A key carries its name, its value type, its default and its
+// domain (the standard one unless it is the user's configuration); reading gives
+// the default when nothing readable is stored. A list of integers keeps its
+// readable entries and skips the others.
 //
 // Storage forms: texts, numbers, booleans, data and lists of them as themselves;
 // dates as seconds since 2001; URLs as their text; enumerations with text raw
@@ -177,15 +179,14 @@ template <> struct Storage<QList<std::int64_t>> {
         const auto items = detail::textList(stored);
         if (!items)
             return std::nullopt;
+        // One entry that does not read as a number (edited by hand, say) must not
+        // cost the others: the list is written back whole at its next change.
         QList<std::int64_t> result;
         for (const QString& item : *items) {
-            if (item.isEmpty())
-                continue;
             bool ok = false;
             const qlonglong value = item.toLongLong(&ok);
-            if (!ok)
-                return std::nullopt;
-            result.append(value);
+            if (ok)
+                result.append(value);
         }
         return result;
     }
@@ -246,34 +247,45 @@ template <CodableRecord T> struct Storage<QList<T>> {
     }
 };
 
-// A typed key of the standard domain.
+// A typed key.
 template <typename T> class Key {
 public:
     using Value = T;
 
-    Key(QString name, T defaultValue) : m_name(std::move(name)), m_defaultValue(std::move(defaultValue)) {}
+    Key(QString name, T defaultValue, Domain domain = Domain::standard)
+        : m_name(std::move(name)), m_defaultValue(std::move(defaultValue)), m_domain(domain) {}
 
     [[nodiscard]] const QString& name() const { return m_name; }
     [[nodiscard]] const T& defaultValue() const { return m_defaultValue; }
+    [[nodiscard]] Domain domain() const { return m_domain; }
+    [[nodiscard]] DefaultsStore& store() const { return DefaultsStore::forDomain(m_domain); }
 
 private:
     QString m_name;
     T m_defaultValue;
+    Domain m_domain;
 };
 
 template <typename T> [[nodiscard]] T get(const Key<T>& key) {
-    const QVariant stored = DefaultsStore::standard().value(key.name());
+    const QVariant stored = key.store().value(key.name());
     if (!stored.isValid())
         return key.defaultValue();
     return Storage<T>::fromStored(stored).value_or(key.defaultValue());
 }
 
 template <typename T> void set(const Key<T>& key, const T& value) {
-    DefaultsStore::standard().setValue(key.name(), Storage<T>::toStored(value));
+    key.store().setValue(key.name(), Storage<T>::toStored(value));
 }
 
+// Removes every key of the domain.
+inline void removeAll(Domain domain) {
+    DefaultsStore::forDomain(domain).removeAll();
+}
+
+// Removes every key of both domains: a clean slate.
 inline void removeAll() {
-    DefaultsStore::standard().removeAll();
+    removeAll(Domain::standard);
+    removeAll(Domain::configuration);
 }
 
 // Calls `callback` with the key's current value at once, then on the context's
@@ -282,7 +294,7 @@ inline void removeAll() {
 template <typename T>
 QMetaObject::Connection observe(const Key<T>& key, QObject* context, std::function<void(const T&)> callback) {
     callback(get(key));
-    return QObject::connect(&DefaultsStore::standard(), &DefaultsStore::valueChanged, context,
+    return QObject::connect(&key.store(), &DefaultsStore::valueChanged, context,
                             [key, callback](const QString& name) {
                                 if (name == key.name())
                                     callback(get(key));

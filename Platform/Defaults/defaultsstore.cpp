@@ -1,13 +1,54 @@
 #include "defaultsstore.h"
 
+// Both domains are opened together, so the move of old settings is done before
+// either is read.
+struct DefaultsStore::Domains {
+    DefaultsStore standard{applicationName};
+    DefaultsStore configuration{configurationName};
+
+    Domains() {
+        for (const QString& name : configurationNamesOnceStandard()) {
+            if (!standard.contains(name))
+                continue;
+            // A value already in the configuration was set after an earlier move;
+            // the one in the old file is stale.
+            if (!configuration.contains(name))
+                configuration.setValue(name, standard.value(name));
+            standard.remove(name);
+        }
+    }
+
+    static Domains& shared() {
+        static Domains domains;
+        return domains;
+    }
+};
+
 DefaultsStore& DefaultsStore::standard() {
-    static DefaultsStore store;
-    return store;
+    return Domains::shared().standard;
 }
 
-DefaultsStore::DefaultsStore()
+DefaultsStore& DefaultsStore::configuration() {
+    return Domains::shared().configuration;
+}
+
+DefaultsStore& DefaultsStore::forDomain(Defaults::Domain domain) {
+    return domain == Defaults::Domain::configuration ? configuration() : standard();
+}
+
+const QStringList& DefaultsStore::configurationNamesOnceStandard() {
+    static const QStringList names{
+        QStringLiteral("addressBookFolder"),      QStringLiteral("phoneNumberRegion"),
+        QStringLiteral("chatCompletionsBaseURL"), QStringLiteral("symmetricKeyString"),
+        QStringLiteral("encryptedAPIKey"),        QStringLiteral("analyticsProjectToken"),
+        QStringLiteral("analyticsAPIHost"),       QStringLiteral("updateFeedURL"),
+    };
+    return names;
+}
+
+DefaultsStore::DefaultsStore(const char* fileBaseName)
     : m_settings(QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(organizationName),
-                 QString::fromLatin1(applicationName)) {}
+                 QString::fromLatin1(fileBaseName)) {}
 
 QVariant DefaultsStore::value(const QString& name) const {
     std::lock_guard lock(m_mutex);

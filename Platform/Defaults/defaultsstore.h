@@ -7,17 +7,40 @@
 
 #include <mutex>
 
-// The application's standard settings domain: one QSettings file per user
-// ($XDG_CONFIG_HOME/VELK/VELK.conf). Safe to use from any thread; every write is
-// announced in-process through valueChanged, which is how typed keys are observed.
+namespace Defaults {
+
+// Where a key is kept.
+enum class Domain {
+    // The application's and the kit's own keys, in VELK.conf: everything
+    // "Reset UserDefaults" removes.
+    standard,
+    // What the user configures (the services, the sealed API key, the address
+    // book), in configuration.conf: kept across a reset.
+    configuration,
+};
+
+} // namespace Defaults
+
+// One settings domain: one QSettings file per user under $XDG_CONFIG_HOME/VELK/.
+// Safe to use from any thread; every write is announced in-process through
+// valueChanged, which is how typed keys are observed.
 class DefaultsStore : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* organizationName = "VELK";
     static constexpr const char* applicationName = "VELK";
+    static constexpr const char* configurationName = "configuration";
 
-    // The one store of the process.
+    // The application's standard domain (VELK.conf).
     static DefaultsStore& standard();
+    // The user's configuration (configuration.conf).
+    static DefaultsStore& configuration();
+    static DefaultsStore& forDomain(Defaults::Domain domain);
+
+    // The configuration settings that earlier versions kept in the standard
+    // domain. Opening the stores moves each of them over once, so that an update
+    // keeps them and a later reset does not remove them.
+    [[nodiscard]] static const QStringList& configurationNamesOnceStandard();
 
     [[nodiscard]] QVariant value(const QString& name) const;
     [[nodiscard]] bool contains(const QString& name) const;
@@ -33,7 +56,8 @@ Q_SIGNALS:
     void valueChanged(const QString& name);
 
 private:
-    DefaultsStore();
+    explicit DefaultsStore(const char* fileBaseName);
+    struct Domains;
 
     mutable std::mutex m_mutex;
     QSettings m_settings;

@@ -118,4 +118,12 @@ ServiceError ServiceError::invalidResponse(const QString& reason) {
     return {Kind::invalidResponse, 0, QStringLiteral("invalidResponse(\"%1\")").arg(reason)};
 }
 
+ServiceError ServiceError::invalidBaseURL(const QString& reason) {
+    return {Kind::invalidBaseURL, 0, QStringLiteral("invalidBaseURL(\"%1\")").arg(reason)};
+}
+
+ServiceError ServiceError::cancelled() {
+    return {Kind::cancelled, 0, QStringLiteral("cancelled")};
+}
+
 } // namespace OpenAI

@@ -65,15 +65,19 @@ class ServiceError : public std::runtime_error {
 public:
     enum class Kind {
         httpStatus,       // the service answered with an error status
-        timedOut,         // no answer within the request time-out
+        timedOut,         // no whole answer within the request time-out
         connectionFailed, // refused, closed, unreachable, TLS
         invalidResponse,  // the answer is not a readable chat result
+        invalidBaseURL,   // the configured address is not an http(s) address; nothing was sent
+        cancelled,        // the client was destroyed before the answer came
     };
 
     static ServiceError httpStatus(int statusCode, const QString& message);
     static ServiceError timedOut();
     static ServiceError connectionFailed(const QString& reason);
     static ServiceError invalidResponse(const QString& reason);
+    static ServiceError invalidBaseURL(const QString& reason);
+    static ServiceError cancelled();
 
     [[nodiscard]] Kind kind() const { return m_kind; }
     [[nodiscard]] int statusCode() const { return m_statusCode; }

@@ -17,10 +17,15 @@ namespace OpenAI {
 
 // Where the service lives; any compatible service will do.
 [[nodiscard]] const Defaults::Key<QUrl>& baseURLKey();
+// The address the setting names: the public default when it is unset or empty,
+// otherwise exactly what it says, even when that is no address at all (a request
+// to it then fails without sending anything).
+[[nodiscard]] QUrl configuredBaseURL();
 
 struct Configuration {
-    QString token;                              // sent as a bearer token
-    QUrl baseURL = Defaults::get(baseURLKey()); // "/chat/completions" is appended
+    QString token;                      // sent as a bearer token
+    QUrl baseURL = configuredBaseURL(); // "/chat/completions" is appended
+    // The whole request, from sending it to the last byte of the answer.
     std::chrono::milliseconds timeout{std::chrono::seconds(60)};
     // Answers larger than this are refused rather than read into memory.
     qint64 maxResponseBytes = 16 * 1024 * 1024;
@@ -33,15 +38,18 @@ public:
     ChatService(const ChatService&) = delete;
     ChatService& operator=(const ChatService&) = delete;
 
-    // Sends one request and answers the chat result. Throws ServiceError. The
-    // service must outlive the task.
+    // Sends one request and answers the chat result. Throws ServiceError. A
+    // service destroyed while requests run ends them: they fail as cancelled.
     QCoro::Task<ChatResult> chats(ChatQuery query);
 
     [[nodiscard]] const Configuration& configuration() const { return m_configuration; }
 
 private:
     Configuration m_configuration;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    // Shared with the running requests, which may outlive the service.
+    std::shared_ptr<QNetworkAccessManager> m_network;
+    // Its end tells the running requests that the service is gone.
+    std::unique_ptr<QObject> m_lifetime;
 };
 
 } // namespace OpenAI

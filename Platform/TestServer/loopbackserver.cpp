@@ -5,8 +5,38 @@
 #include <QHttpServerResponder>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
+
+// Reads the first request on `socket` and calls `answer` once it is whole.
+void whenRequestRead(QTcpSocket* socket, std::function<void()> answer) {
+    auto buffer = std::make_shared<QByteArray>();
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                     [socket, buffer, answered, answer = std::move(answer)] {
+                         if (*answered) {
+                             socket->readAll();
+                             return;
+                         }
+                         buffer->append(socket->readAll());
+                         const qsizetype headerEnd = buffer->indexOf("\r\n\r\n");
+                         if (headerEnd < 0)
+                             return;
+                         qsizetype contentLength = 0;
+                         for (const QByteArray& line : buffer->left(headerEnd).split('\n')) {
+                             const QByteArray trimmed = line.trimmed();
+                             if (trimmed.toLower().startsWith("content-length:"))
+                                 contentLength = trimmed.mid(15).trimmed().toLongLong();
+                         }
+                         if (buffer->size() < headerEnd + 4 + contentLength)
+                             return;
+                         *answered = true;
+                         answer();
+                     });
+}
 
 QByteArray methodName(QHttpServerRequest::Method method) {
     switch (method) {
@@ -69,20 +99,7 @@ RawLoopbackServer::RawLoopbackServer(QByteArray rawAnswer, QObject* parent)
     connect(m_server.get(), &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = m_server->nextPendingConnection()) {
             ++m_connections;
-            auto buffer = std::make_shared<QByteArray>();
-            connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-                buffer->append(socket->readAll());
-                const qsizetype headerEnd = buffer->indexOf("\r\n\r\n");
-                if (headerEnd < 0)
-                    return;
-                qsizetype contentLength = 0;
-                for (const QByteArray& line : buffer->left(headerEnd).split('\n')) {
-                    const QByteArray trimmed = line.trimmed();
-                    if (trimmed.toLower().startsWith("content-length:"))
-                        contentLength = trimmed.mid(15).trimmed().toLongLong();
-                }
-                if (buffer->size() < headerEnd + 4 + contentLength)
-                    return;
+            whenRequestRead(socket, [this, socket] {
                 socket->write(m_answer);
                 socket->flush();
                 socket->disconnectFromHost();
@@ -95,6 +112,50 @@ RawLoopbackServer::RawLoopbackServer(QByteArray rawAnswer, QObject* parent)
 RawLoopbackServer::~RawLoopbackServer() = default;
 
 QUrl RawLoopbackServer::url() const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server->serverPort()));
+}
+
+StreamingLoopbackServer::StreamingLoopbackServer(Pace pace, QObject* parent)
+    : QObject(parent), m_server(std::make_unique<QTcpServer>()), m_pace(pace) {
+    if (!m_server->listen(QHostAddress::LocalHost, 0))
+        qFatal("the streaming loopback server could not listen");
+    connect(m_server.get(), &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+            ++m_connections;
+            ++m_open;
+            auto* timer = new QTimer(socket);
+            timer->setInterval(m_pace.interval);
+            auto left = std::make_shared<qint64>(m_pace.length);
+            connect(timer, &QTimer::timeout, socket, [this, socket, timer, left] {
+                // Writes no faster than the client reads, as a real server would.
+                if (socket->bytesToWrite() > 4 * m_pace.chunk)
+                    return;
+                const qint64 size = std::min(*left, m_pace.chunk);
+                socket->write(QByteArray(size, 'x'));
+                *left -= size;
+                if (*left == 0) {
+                    timer->stop();
+                    socket->disconnectFromHost();
+                }
+            });
+            whenRequestRead(socket, [socket, timer, this] {
+                socket->write(QByteArrayLiteral("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                                "Content-Length: ") +
+                              QByteArray::number(m_pace.length) + QByteArrayLiteral("\r\n\r\n"));
+                timer->start();
+            });
+            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                --m_open;
+                socket->deleteLater();
+                Q_EMIT connectionClosed();
+            });
+        }
+    });
+}
+
+StreamingLoopbackServer::~StreamingLoopbackServer() = default;
+
+QUrl StreamingLoopbackServer::url() const {
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server->serverPort()));
 }
 

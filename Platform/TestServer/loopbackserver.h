@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -77,6 +78,37 @@ private:
     std::unique_ptr<QTcpServer> m_server;
     QByteArray m_answer;
     int m_connections = 0;
+};
+
+// A server that answers at its own pace: after reading a request it sends a 200
+// header announcing `length` bytes of body and then `chunk` bytes of it every
+// `interval`, until all are sent or the client goes away. A huge length with a
+// short interval is a flood; one byte at a long interval a trickle that never ends.
+class StreamingLoopbackServer : public QObject {
+    Q_OBJECT
+public:
+    struct Pace {
+        qint64 length = 0;
+        qint64 chunk = 1;
+        std::chrono::milliseconds interval{1};
+    };
+
+    explicit StreamingLoopbackServer(Pace pace, QObject* parent = nullptr);
+    ~StreamingLoopbackServer() override;
+
+    [[nodiscard]] QUrl url() const;
+    [[nodiscard]] int connectionCount() const { return m_connections; }
+    // Connections the client has not closed yet.
+    [[nodiscard]] int openConnections() const { return m_open; }
+
+Q_SIGNALS:
+    void connectionClosed();
+
+private:
+    std::unique_ptr<QTcpServer> m_server;
+    Pace m_pace;
+    int m_connections = 0;
+    int m_open = 0;
 };
 
 // A loopback address on which nothing listens: connections are refused.

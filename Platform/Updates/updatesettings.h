@@ -4,12 +4,13 @@
 
 #include <QUrl>
 
-// The updater's settings in the standard domain.
+// The updater's settings.
 namespace UpdateSettings {
 
 // Where the update feed is read from.
 inline const Defaults::Key<QUrl> feedURL(QStringLiteral("updateFeedURL"),
-                                         QUrl(QStringLiteral("https://updates.velk.app/appcast.xml")));
+                                         QUrl(QStringLiteral("https://updates.velk.app/appcast.xml")),
+                                         Defaults::Domain::configuration);
 
 // When the last check finished; the schedule counts from it. Unset until the
 // updater first starts.

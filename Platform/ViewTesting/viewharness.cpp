@@ -139,12 +139,30 @@ QObject* ViewHarness::findObject(const QString& objectName) const {
 
 void ViewHarness::click(QQuickItem* item) {
     QVERIFY(item);
-    QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, centreOf(item));
+    const QPoint point = centreOf(item);
+    QVERIFY2(insideWindow(point), qPrintable(outsideMessage(item, point)));
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, point);
 }
 
 void ViewHarness::hover(QQuickItem* item) {
     QVERIFY(item);
-    QTest::mouseMove(m_window.get(), centreOf(item));
+    const QPoint point = centreOf(item);
+    QVERIFY2(insideWindow(point), qPrintable(outsideMessage(item, point)));
+    QTest::mouseMove(m_window.get(), point);
+}
+
+bool ViewHarness::insideWindow(QPoint point) const {
+    return m_window && QRect(QPoint(), m_window->size()).contains(point);
+}
+
+QString ViewHarness::outsideMessage(QQuickItem* item, QPoint point) const {
+    return QStringLiteral("%1 is at (%2, %3), outside the %4x%5 window: no user can click there")
+        .arg(item->objectName().isEmpty() ? QString::fromUtf8(item->metaObject()->className())
+                                          : item->objectName())
+        .arg(point.x())
+        .arg(point.y())
+        .arg(m_window ? m_window->width() : 0)
+        .arg(m_window ? m_window->height() : 0);
 }
 
 void ViewHarness::pressKey(Qt::Key key) {

@@ -40,10 +40,12 @@ public:
     }
     [[nodiscard]] QObject* findObject(const QString& objectName) const;
 
-    // Input as a user gives it, at the item's centre.
+    // Input as a user gives it, at the item's centre, which must lie inside the
+    // window (the test fails otherwise: no user can click outside it).
     void click(QQuickItem* item);
     void hover(QQuickItem* item);
     void pressKey(Qt::Key key);
+    [[nodiscard]] bool insideWindow(QPoint point) const;
 
     // Takes over the clock that drives every animation, Qt Quick's and the C++
     // ones alike: from now on time moves only when advanceAnimations() moves it.
@@ -61,6 +63,7 @@ public:
 
 private:
     QQuickItem* create(class QQmlComponent& component, const QVariantMap& properties, QSize size);
+    [[nodiscard]] QString outsideMessage(QQuickItem* item, QPoint point) const;
 
     std::unique_ptr<class ManualAnimationDriver> m_clock;
     std::unique_ptr<QQmlEngine> m_engine;

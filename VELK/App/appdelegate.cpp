@@ -129,6 +129,13 @@ void AppDelegate::setupWindow() {
     m_window->center();
     m_window->setTitle(QStringLiteral("VELK"));
     m_window->setReleasedWhenClosed(false);
+    connect(m_window.get(), &AppWindow::closed, this, &AppDelegate::windowClosed);
+}
+
+void AppDelegate::windowClosed() {
+    // Without a tray item nothing could bring the window back: closing it quits.
+    if (!m_statusItem || !m_statusItem->hasButton())
+        Q_EMIT terminateRequested();
 }
 
 QCoro::Task<void> AppDelegate::launch() {

@@ -52,6 +52,10 @@ public Q_SLOTS:
     // The tray item's action: shows the window again and re-reads the permission state.
     void bringWindowToFront();
 
+Q_SIGNALS:
+    // The application should end the normal way, as its Quit command ends it.
+    void terminateRequested();
+
 private:
     void setupApplication();
     void setupMessagesViewModel();
@@ -62,6 +66,7 @@ private:
     void updateStatusItemLength();
     void setupPopover();
     void setupWindow();
+    void windowClosed();
     QCoro::Task<void> launch();
     void showMainWindow();
     void trackAppExit();

@@ -20,6 +20,10 @@ public:
     virtual void setContentView(AppModel* model) = 0;
     // Shows the window in front of the others and gives it the keyboard.
     virtual void makeKeyAndOrderFront() = 0;
+
+Q_SIGNALS:
+    // The user closed the window (which may only have hidden it).
+    void closed();
 };
 
 // A panel attached to the tray item, hosting a ContentView of its own.

@@ -28,13 +28,14 @@ public:
 
     virtual ~DesktopShell() = default;
 
-    // The application menu, which this desktop offers on the tray item.
+    // The application menu, which this desktop offers on the tray item, or in the
+    // window where the tray item has no button.
     virtual void setApplicationMenu(QMenu* menu) = 0;
 
     // A new item in the tray, as wide as it is high.
     virtual std::unique_ptr<StatusItem> makeStatusItem() = 0;
     // A popover of `contentSize` that closes when the user clicks elsewhere,
-    // hosting a new ContentView on the model.
+    // hosting a new ContentView on the model, built when the popover first shows.
     virtual std::unique_ptr<Popover> makePopover(QSize contentSize, AppModel* model) = 0;
     // A window whose content takes `contentRect`; empty until given a content view.
     virtual std::unique_ptr<AppWindow> makeWindow(QRect contentRect, WindowStyle style) = 0;

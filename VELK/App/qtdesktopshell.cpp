@@ -1,5 +1,6 @@
 #include "qtdesktopshell.h"
 
+#include "applicationcommands.h"
 #include "desktopapplications.h"
 #include "icons.h"
 #include "quickappwindow.h"
@@ -40,7 +41,10 @@ QtDesktopShell::QtDesktopShell() : m_engine(std::make_unique<QQmlEngine>()) {
     m_engine->addImportPath(QStringLiteral(":/"));
 }
 
-QtDesktopShell::~QtDesktopShell() = default;
+QtDesktopShell::~QtDesktopShell() {
+    if (m_offersMenuInWindow)
+        ApplicationCommands::shared().setActions({});
+}
 
 void QtDesktopShell::setApplicationMenu(QMenu* menu) {
     m_applicationMenu = menu;
@@ -48,13 +52,27 @@ void QtDesktopShell::setApplicationMenu(QMenu* menu) {
         if (item)
             item->setMenu(menu);
     }
+    offerMenuInWindow();
 }
 
 std::unique_ptr<StatusItem> QtDesktopShell::makeStatusItem() {
     auto item = std::make_unique<SystemTrayStatusItem>();
     item->setMenu(m_applicationMenu);
     m_statusItems.append(item.get());
+    offerMenuInWindow();
     return item;
+}
+
+void QtDesktopShell::offerMenuInWindow() {
+    // A tray item without a button shows no menu: the window's settings menu
+    // offers the commands instead.
+    const bool trayless = std::any_of(m_statusItems.cbegin(), m_statusItems.cend(),
+                                      [](const auto& item) { return item && !item->hasButton(); });
+    const bool offers = trayless && m_applicationMenu;
+    if (!offers && !m_offersMenuInWindow)
+        return;
+    m_offersMenuInWindow = offers;
+    ApplicationCommands::shared().setActions(offers ? m_applicationMenu->actions() : QList<QAction*>());
 }
 
 std::unique_ptr<Popover> QtDesktopShell::makePopover(QSize contentSize, AppModel* model) {

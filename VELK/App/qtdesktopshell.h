@@ -30,7 +30,10 @@ public:
     static const QUrl contentViewURL;
 
 private:
+    void offerMenuInWindow();
+
     std::unique_ptr<QQmlEngine> m_engine;
     QPointer<QMenu> m_applicationMenu;
     QList<QPointer<class SystemTrayStatusItem>> m_statusItems;
+    bool m_offersMenuInWindow = false;
 };

@@ -19,19 +19,35 @@ bool ContentWindow::loadContentView(AppModel* model) {
     return status() == QQuickView::Ready;
 }
 
+void ContentWindow::loadContentViewWhenShown(AppModel* model) {
+    m_pendingModel = model;
+    m_contentPending = true;
+}
+
+void ContentWindow::showEvent(QShowEvent* event) {
+    if (m_contentPending) {
+        m_contentPending = false;
+        if (m_pendingModel)
+            loadContentView(m_pendingModel);
+    }
+    QQuickView::showEvent(event);
+}
+
 void ContentWindow::closeEvent(QCloseEvent* event) {
     if (m_releasedWhenClosed) {
         QQuickView::closeEvent(event);
-        return;
+    } else {
+        event->ignore();
+        hide();
     }
-    event->ignore();
-    hide();
+    Q_EMIT closed();
 }
 
 QuickAppWindow::QuickAppWindow(QQmlEngine* engine, QRect contentRect, bool resizable)
     : m_view(std::make_unique<ContentWindow>(engine)) {
     m_view->setFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                      Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+    connect(m_view.get(), &ContentWindow::closed, this, &AppWindow::closed);
     m_view->setGeometry(contentRect);
     if (!resizable) {
         m_view->setMinimumSize(contentRect.size());
@@ -73,7 +89,7 @@ QuickPopover::QuickPopover(QQmlEngine* engine, QSize contentSize, AppModel* mode
     // Transient: a popup closes as soon as the user clicks elsewhere.
     m_view->setFlags(Qt::Popup);
     m_view->resize(contentSize);
-    m_view->loadContentView(model);
+    m_view->loadContentViewWhenShown(model);
 }
 
 QuickPopover::~QuickPopover() = default;

@@ -2,6 +2,7 @@
 
 #include "appwindow.h"
 
+#include <QPointer>
 #include <QQuickView>
 
 #include <memory>
@@ -20,12 +21,21 @@ public:
 
     // Loads ContentView on the model as the window's content; false when it failed to load.
     bool loadContentView(AppModel* model);
+    // Loads ContentView on the model just before the window first shows, not earlier.
+    void loadContentViewWhenShown(AppModel* model);
+
+Q_SIGNALS:
+    // The user closed the window; it is gone or hidden by now.
+    void closed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     bool m_releasedWhenClosed = true;
+    bool m_contentPending = false;
+    QPointer<AppModel> m_pendingModel;
 };
 
 // The main window.
@@ -47,7 +57,9 @@ private:
     std::unique_ptr<ContentWindow> m_view;
 };
 
-// The popover: a popup window of its own size, made with its content.
+// The popover: a popup window of its own size. Its ContentView is built the first
+// time it shows: that content holds view models of its own, which fetch and store
+// the groups like the window's, and a popover that never shows must hold none.
 class QuickPopover final : public Popover {
     Q_OBJECT
 public:

@@ -4,7 +4,9 @@
 #include "checkforupdatesview.h"
 #include "defaults.h"
 #include "desktopshell.h"
+#include "mixpanel.h"
 #include "standardupdatercontroller.h"
+#include "terminationsignals.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -57,7 +59,9 @@ VELKApp::Environment VELKApp::Environment::live() {
         alert.addButton(button, QMessageBox::AcceptRole);
         alert.exec();
     };
-    environment.terminate = [] { QCoreApplication::quit(); };
+    // Not quit(): that first asks every window to close, and the main window, which
+    // only hides when closed, would turn the quit down.
+    environment.terminate = [] { QCoreApplication::exit(0); };
     environment.showAboutPanel = [] {
         QMessageBox::about(nullptr, localized("About VELK"), VELKApp::aboutText());
     };
@@ -72,6 +76,14 @@ VELKApp::VELKApp(std::unique_ptr<DesktopShell> shell, Environment environment, Q
     m_appDelegate = new AppDelegate(std::move(shell), this);
     QTimer::singleShot(0, m_appDelegate, &AppDelegate::applicationDidFinishLaunching);
     connect(qApp, &QCoreApplication::aboutToQuit, m_appDelegate, &AppDelegate::applicationWillTerminate);
+    // Connected after the delegate, so "App Exited" is queued by then. The event
+    // loop has ended: without this wait the last events would never leave.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [] { Analytics::Mixpanel::finish(); });
+
+    m_terminationSignals = std::make_unique<TerminationSignals>();
+    connect(m_terminationSignals.get(), &TerminationSignals::received, this,
+            [this] { m_environment.terminate(); });
+    connect(m_appDelegate, &AppDelegate::terminateRequested, this, [this] { m_environment.terminate(); });
 
     delete updaterController;
     updaterController = new StandardUpdaterController(true, {}, this);
@@ -119,7 +131,9 @@ void VELKApp::showAboutPanel() {
 }
 
 void VELKApp::resetUserDefaults() {
-    Defaults::removeAll();
+    // Only the application's and the kit's own keys: what the user configured
+    // (the services, the sealed key, the address book) is kept in a domain of its own.
+    Defaults::removeAll(Defaults::Domain::standard);
     m_environment.showAlert(
         localized("UserDefaults Reset"),
         localized("All UserDefaults have been reset to their initial values. The app will "
@@ -127,6 +141,6 @@ void VELKApp::resetUserDefaults() {
         localized("OK"));
     // The alert runs the event loop while it is up, and work finishing then (a
     // fetch storing its groups, say) may have written settings again.
-    Defaults::removeAll();
+    Defaults::removeAll(Defaults::Domain::standard);
     m_environment.terminate();
 }

@@ -12,13 +12,16 @@ class DesktopShell;
 class QAction;
 class QMenu;
 class StandardUpdaterController;
+class TerminationSignals;
 
 // The updater controller of the process, set once when VELKApp is made.
 extern StandardUpdaterController* updaterController;
 
 // The application object: installs the application delegate, starts the updater
 // and provides the application menu ("About VELK", "Check for Updates…", a
-// separator, "Reset UserDefaults").
+// separator, "Reset UserDefaults"). The desktop's termination signals end the
+// application the normal way, and at the end the analytics queue is given a
+// moment to leave.
 class VELKApp : public QObject {
     Q_OBJECT
 public:
@@ -27,7 +30,8 @@ public:
         // A modal informational alert; returns once the user has dismissed it.
         std::function<void(const QString& message, const QString& informativeText, const QString& button)>
             showAlert;
-        // The normal way out, through the application's termination notices.
+        // The normal way out, through the application's termination notices; also
+        // taken on SIGTERM, SIGINT and SIGHUP.
         std::function<void()> terminate;
         // The standard About panel.
         std::function<void()> showAboutPanel;
@@ -44,7 +48,8 @@ public:
     [[nodiscard]] QMenu* applicationMenu() const { return m_applicationMenu.get(); }
 
     void showAboutPanel();
-    // Clears every setting, tells the user and quits.
+    // Clears the application's and the kit's settings (not the user's
+    // configuration), tells the user and quits.
     void resetUserDefaults();
 
     // The text of the About panel.
@@ -60,4 +65,5 @@ private:
     AppDelegate* m_appDelegate = nullptr;
     std::unique_ptr<QMenu> m_applicationMenu;
     std::unique_ptr<QObject> m_shortcuts;
+    std::unique_ptr<TerminationSignals> m_terminationSignals;
 };

@@ -17,7 +17,7 @@ MessageGroupsFetcher& MessageGroupsFetcher::shared() {
 }
 
 MessageGroupsFetcher::MessageGroupsFetcher(const QString& messagesFolder, double latency)
-    : m_messagesFetcher(Dependencies::get<MessagesFetcherKey>()),
+    : m_pictures(new ContactPictures(this)), m_messagesFetcher(Dependencies::get<MessagesFetcherKey>()),
       m_defaults(Dependencies::get<DefaultsKey>()) {
     m_fileEventMonitor = std::make_unique<FileEventMonitor>(
         QStringList{expandTilde(messagesFolder)}, [this] { handleFileEvents(); }, latency);
@@ -58,22 +58,54 @@ QCoro::Task<void> MessageGroupsFetcher::fetchMessageGroups() {
     } catch (const std::exception& error) {
         if (!self)
             co_return;
-        printLine(QStringLiteral("Error fetching messages: ") + QString::fromUtf8(error.what()));
-        setMessageGroups({});
+        const QString description = QString::fromUtf8(error.what());
+        printLine(QStringLiteral("Error fetching messages: ") + description);
+        // A locked or damaged database says nothing about who is waiting: the
+        // groups last published stay, and whoever shows errors hears of it.
+        Q_EMIT fetchFailed(description);
         co_return;
     }
     if (!self)
         co_return;
-    setMessageGroups(groupMessages(messages));
+    auto grouping = groupMessagesWithPictures(std::move(messages));
+    QList<MessageGroup> groups = co_await grouping;
+    if (!self)
+        co_return;
+    setMessageGroups(std::move(groups));
+}
+
+QCoro::Task<QList<MessageGroup>> MessageGroupsFetcher::groupMessagesWithPictures(QList<Message> messages) {
+    const QPointer<MessageGroupsFetcher> self(this);
+    QHash<QString, Sender> senders = lookUpSenders(messages);
+    auto decoding = m_pictures->prepare(photos(senders));
+    co_await decoding;
+    if (!self)
+        co_return {};
+    // Dismissals made meanwhile count: the messages are filtered only now.
+    co_return groupMessages(messages, std::move(senders));
+}
+
+QList<QByteArray> MessageGroupsFetcher::photos(const QHash<QString, Sender>& senders) {
+    QList<QByteArray> result;
+    for (const Sender& sender : senders) {
+        if (sender.contact && sender.contact->imageData)
+            result.append(*sender.contact->imageData);
+    }
+    return result;
 }
 
 QList<MessageGroup> MessageGroupsFetcher::groupMessages(const QList<Message>& messages) const {
+    return groupMessages(messages, lookUpSenders(filterDismissedMessages(messages)));
+}
+
+QList<MessageGroup> MessageGroupsFetcher::groupMessages(const QList<Message>& messages,
+                                                        QHash<QString, Sender> senders) const {
     const QList<Message> kept = filterDismissedMessages(messages);
-    Pass pass{lookUpSenders(kept), {}};
+    Pass pass{std::move(senders), {}};
     for (const Message& message : kept)
         addMessage(message, pass);
-    // Photos no group of this pass showed are let go.
-    m_picturesOfLastPass = std::exchange(m_picturesOfThisPass, {});
+    // Pictures no group of this pass or the last showed are let go.
+    m_pictures->endPass();
 
     QList<MessageGroup> groups = trimGroupsAfterLastAssociatedMessage(std::move(pass.groups));
     groups.removeIf([](const MessageGroup& group) { return group.messages.isEmpty(); });
@@ -153,28 +185,13 @@ MessageGroup MessageGroupsFetcher::makeMessageGroup(const QString& sender, const
                                                     const Message& message) const {
     std::optional<QImage> image;
     if (contact.imageData)
-        image = picture(*contact.imageData);
+        image = m_pictures->picture(*contact.imageData);
     MessageGroup group;
     group.id = QUuid::createUuid();
     group.sender = sender;
     group.messages = {message};
     group.contact = Contact(fullName(contact), sender, std::move(image));
     return group;
-}
-
-std::optional<QImage> MessageGroupsFetcher::picture(const QByteArray& imageData) const {
-    if (const auto found = m_picturesOfThisPass.constFind(imageData); found != m_picturesOfThisPass.cend())
-        return *found;
-    std::optional<QImage> image;
-    if (const auto found = m_picturesOfLastPass.constFind(imageData); found != m_picturesOfLastPass.cend()) {
-        image = *found;
-    } else {
-        QImage decoded;
-        if (decoded.loadFromData(imageData))
-            image = std::move(decoded);
-    }
-    m_picturesOfThisPass.insert(imageData, image);
-    return image;
 }
 
 QList<Message> MessageGroupsFetcher::sortMessagesByDate(const QList<Message>& messages) {

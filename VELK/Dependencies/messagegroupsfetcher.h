@@ -1,11 +1,13 @@
 #pragma once
 
 #include "addressbookcontact.h"
+#include "contactpictures.h"
 #include "contactstore.h"
 #include "defaultsclient.h"
 #include "dependencies.h"
 #include "eventstream.h"
 #include "messagegroup.h"
+#include "messagegroupsfetcherprotocol.h"
 #include "messagesfetcher.h"
 #include "serialqueue.h"
 
@@ -29,7 +31,7 @@
 // Everything but the reader's query runs on the thread that made the fetcher (the
 // main thread); fetches are neither merged nor cancelled, and the last to finish
 // publishes.
-class MessageGroupsFetcher : public QObject {
+class MessageGroupsFetcher : public QObject, public MessageGroupsFetcherProtocol {
     Q_OBJECT
 public:
     // The one instance of the process, made on first use and never released.
@@ -47,7 +49,7 @@ public:
     static QString fullName(const Contacts::Contact& contact);
 
     // Published properties: each change signal is emitted on every assignment.
-    [[nodiscard]] const QList<MessageGroup>& messageGroups() const { return m_messageGroups; }
+    [[nodiscard]] const QList<MessageGroup>& messageGroups() const override { return m_messageGroups; }
     // Publishes a list; fetches assign every list they make through it.
     void setMessageGroups(QList<MessageGroup> groups);
     [[nodiscard]] std::int64_t daysToFetch() const { return m_daysToFetch; }
@@ -55,25 +57,30 @@ public:
     // The senders dismissed during this run; it only grows.
     [[nodiscard]] const QSet<QString>& dismissedGroups() const { return m_dismissedGroups; }
 
-    // Fetches, groups and publishes. Never fails: a reader error publishes an empty list.
-    QCoro::Task<void> fetchMessageGroups();
+    // Fetches, groups and publishes. Never fails: a reader error is printed and
+    // announced through fetchFailed(), and the groups last published stay.
+    QCoro::Task<void> fetchMessageGroups() override;
     [[nodiscard]] QList<MessageGroup> groupMessages(const QList<Message>& messages) const;
     [[nodiscard]] MessageGroup makeMessageGroup(const QString& sender, const Contacts::Contact& contact,
                                                 const Message& message) const;
     // Remembers the identifiers across launches, fetches again and records the
     // senders of the current groups that hold any of them.
-    void dismissMessages(const QList<std::int64_t>& messageIDs);
+    void dismissMessages(const QList<std::int64_t>& messageIDs) override;
 
     // The file-event monitor's action: fetches again.
     void handleFileEvents();
     // A copy of the dismissed identifiers.
     [[nodiscard]] QSet<std::int64_t> dismissedMessageIDs() const;
     [[nodiscard]] const FileEventMonitor* fileEventMonitor() const { return m_fileEventMonitor.get(); }
+    // The contacts' pictures, decoded off the main thread before a fetch groups.
+    [[nodiscard]] ContactPictures& pictures() const { return *m_pictures; }
 
 Q_SIGNALS:
     void messageGroupsChanged();
     void daysToFetchChanged();
     void dismissedGroupsChanged();
+    // A fetch failed; `description` is the reader's error as text.
+    void fetchFailed(const QString& description);
 
 private:
     void loadDismissedMessageIDs();
@@ -91,8 +98,14 @@ private:
     };
     // Looks up every sender of the messages, each once.
     [[nodiscard]] static QHash<QString, Sender> lookUpSenders(const QList<Message>& messages);
+    // The photos of the senders' cards.
+    [[nodiscard]] static QList<QByteArray> photos(const QHash<QString, Sender>& senders);
+    // groupMessages() with the senders looked up already.
+    [[nodiscard]] QList<MessageGroup> groupMessages(const QList<Message>& messages,
+                                                    QHash<QString, Sender> senders) const;
+    // groupMessages(), with the photos of new cards decoded on the pool first.
+    [[nodiscard]] QCoro::Task<QList<MessageGroup>> groupMessagesWithPictures(QList<Message> messages);
     void addMessage(const Message& message, Pass& pass) const;
-    [[nodiscard]] std::optional<QImage> picture(const QByteArray& imageData) const;
     [[nodiscard]] static QList<MessageGroup> trimGroupsAfterLastAssociatedMessage(QList<MessageGroup> groups);
     [[nodiscard]] static QList<Message> sortMessagesByDate(const QList<Message>& messages);
     [[nodiscard]] QList<MessageGroup> groupsContaining(const QList<std::int64_t>& messageIDs) const;
@@ -107,10 +120,9 @@ private:
     mutable SerialQueue m_dismissedMessageIDsQueue{QStringLiteral("com.velk.dismissedMessageIDs")};
     QSet<std::int64_t> m_dismissedMessageIDs;
     QSet<QString> m_dismissedGroups;
-    // Contact photos decoded by the last pass and this one, by their bytes: decoding
-    // is by far the dearest part of a pass, and the same photos come back every fetch.
-    mutable QHash<QByteArray, std::optional<QImage>> m_picturesOfLastPass;
-    mutable QHash<QByteArray, std::optional<QImage>> m_picturesOfThisPass;
+    // Decoding is by far the dearest part of a pass, and the same photos come back
+    // every fetch: they are decoded once, by their bytes, and kept.
+    ContactPictures* m_pictures;
     MessagesFetcher m_messagesFetcher;
     std::shared_ptr<const DefaultsProtocol> m_defaults;
 };

@@ -6,7 +6,7 @@ import VELK.Hive
 // One bubble of the hive: the contact's photo, or its initials on blue, in a
 // white ring, the number of waiting messages on a badge at the top-right corner,
 // all shadowed, and around it a hit box a little larger than the spacing, so a
-// click between two bubbles still lands on one.
+// click between two bubbles still lands on one (the one drawn last).
 Item {
     id: root
 
@@ -34,13 +34,19 @@ Item {
         width: HiveLayout.hitBoxSize
         height: HiveLayout.hitBoxSize
 
+        // Neighbouring hit boxes overlap by a little. Pressed there, the bubble
+        // drawn last takes the press for itself, so the one beneath never sees
+        // the release: one click, one bubble. A drag still pans: the grid's drag
+        // handler takes the press over once it moves far enough.
         TapHandler {
             objectName: "tapHandler"
+            gesturePolicy: TapHandler.ReleaseWithinBounds
             onTapped: root.tapped()
         }
         TapHandler {
             objectName: "contextMenuHandler"
             acceptedButtons: Qt.RightButton
+            gesturePolicy: TapHandler.ReleaseWithinBounds
             onTapped: root.contextMenuRequested()
         }
     }

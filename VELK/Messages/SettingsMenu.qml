@@ -40,6 +40,8 @@ T.Button {
         objectName: "settingsMenu"
         x: gear.width - width
         y: gear.height + 4
+        // Kept inside the window whatever happens.
+        margins: 0
         padding: 4
         visible: menuState.menuOpen
         closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent

@@ -4,7 +4,8 @@ import QtQuick.Templates as T
 import ZULKit.UI
 import VELK.Messages
 
-// The settings menu's rows: the sort submenu, a divider and Quit.
+// The settings menu's rows: the sort submenu, a divider and Quit; where the
+// desktop has no tray, the application's commands follow.
 ColumnLayout {
     id: items
 
@@ -24,9 +25,17 @@ ColumnLayout {
         onClicked: items.menuState.openSortMenu()
 
         T.Popup {
+            id: sortMenu
             objectName: "sortMenu"
-            x: sortMenuRow.width
+            // Beside the menu, on the side where the window has room for it;
+            // measured again each time it opens.
+            x: items.menuState.sortMenuOpen
+               ? items.menuState.submenuX(sortMenuRow.mapToItem(null, 0, 0).x, sortMenuRow.width,
+                                          sortMenu.width, sortMenuRow.Window.width)
+               : sortMenuRow.width
             y: -4
+            // Kept inside the window whatever happens.
+            margins: 0
             padding: 4
             visible: items.menuState.sortMenuOpen
             closePolicy: T.Popup.CloseOnEscape
@@ -56,5 +65,46 @@ ColumnLayout {
         Layout.fillWidth: true
         text: items.menuState.quitTitle
         onClicked: items.menuState.quit()
+    }
+
+    Rectangle {
+        objectName: "commandsDivider"
+        Layout.fillWidth: true
+        Layout.preferredHeight: 1
+        Layout.topMargin: 3
+        Layout.bottomMargin: 3
+        color: Theme.separator
+        visible: items.menuState.showsCommands
+    }
+
+    Repeater {
+        model: items.menuState.commandRows
+
+        delegate: ColumnLayout {
+            id: command
+
+            required property MenuCommandRow modelData
+
+            Layout.fillWidth: true
+            spacing: 0
+
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 1
+                Layout.topMargin: 3
+                Layout.bottomMargin: 3
+                color: Theme.separator
+                visible: command.modelData.separator
+            }
+            MenuRow {
+                objectName: "commandRow"
+                Layout.fillWidth: true
+                text: command.modelData.title
+                enabled: command.modelData.enabled
+                textColor: command.modelData.enabled ? Theme.primaryForeground : Theme.secondaryForeground
+                visible: !command.modelData.separator
+                onClicked: command.modelData.choose()
+            }
+        }
     }
 }

@@ -46,6 +46,12 @@ MessagesViewModel::MessagesViewModel(QObject* parent)
     subscribe(m_messageGroupsFetcher, &MessageGroupsFetcher::dismissedGroups,
               &MessageGroupsFetcher::dismissedGroupsChanged, this,
               [this](const QSet<QString>& senders) { removeDismissedGroups(senders); });
+    // The fetcher keeps its last groups when a fetch fails; the tab says so, and
+    // the counts stay those of the last list that was saved.
+    connect(m_messageGroupsFetcher, &MessageGroupsFetcher::fetchFailed, this,
+            [this](const QString& description) {
+                setState(State::failure(Error{QStringLiteral("VELK.MessageGroupsFetcher"), 1, description}));
+            });
 }
 
 void MessagesViewModel::setMessageGroups(QList<MessageGroup> groups) {

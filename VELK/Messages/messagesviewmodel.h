@@ -16,8 +16,9 @@
 #include <memory>
 
 // The model behind the list tab and the tray count: the fetcher's groups sorted by
-// the user's option, what the tab shows (loading, the list, or an error), the
-// counts of waiting messages and senders, and the slider's number of days.
+// the user's option, what the tab shows (loading, the list, or an error: of a save
+// or of a fetch), the counts of waiting messages and senders, and the slider's
+// number of days.
 class MessagesViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -1,5 +1,7 @@
 #include "settingsmenustate.h"
 
+#include "applicationcommands.h"
+
 #include <QCoreApplication>
 
 SortOptionRow::SortOptionRow(SortOption option, std::function<void(SortOption)> choose, QObject* parent)
@@ -39,10 +41,64 @@ void SortOptionRow::choose() {
         m_choose(m_option);
 }
 
+MenuCommandRow::MenuCommandRow(QAction* action, std::function<void()> chosen, QObject* parent)
+    : QObject(parent), m_action(action), m_chosen(std::move(chosen)) {
+    connect(action, &QAction::changed, this, &MenuCommandRow::changed);
+}
+
+QString MenuCommandRow::title() const {
+    return m_action ? m_action->text() : QString();
+}
+
+bool MenuCommandRow::enabled() const {
+    return m_action && m_action->isEnabled() && !m_action->isSeparator();
+}
+
+bool MenuCommandRow::separator() const {
+    return m_action && m_action->isSeparator();
+}
+
+void MenuCommandRow::choose() {
+    if (!enabled())
+        return;
+    if (m_chosen)
+        m_chosen();
+    // About and the reset open modal dialogs, which run an event loop of their
+    // own: run the command once the press has been handled and the menu is gone.
+    QMetaObject::invokeMethod(m_action, &QAction::trigger, Qt::QueuedConnection);
+}
+
 SettingsMenuState::SettingsMenuState(QObject* parent) : QObject(parent) {
     for (SortOption option : SortOption::allCases())
         m_sortRows.append(new SortOptionRow(
             option, [this](SortOption chosen) { selectSortOption(chosen); }, this));
+    connect(&ApplicationCommands::shared(), &ApplicationCommands::actionsChanged, this,
+            &SettingsMenuState::updateCommandRows);
+    updateCommandRows();
+}
+
+void SettingsMenuState::updateCommandRows() {
+    QList<MenuCommandRow*> rows;
+    for (QAction* action : ApplicationCommands::shared().actions())
+        rows.append(new MenuCommandRow(
+            action, [this] { setMenuOpen(false); }, this));
+    const QList<MenuCommandRow*> old = std::exchange(m_commandRows, rows);
+    Q_EMIT commandRowsChanged();
+    // The menu's rows may still point at the old ones until they are rebuilt.
+    for (MenuCommandRow* row : old)
+        row->deleteLater();
+}
+
+QQmlListProperty<MenuCommandRow> SettingsMenuState::commandRowsList() {
+    return QQmlListProperty<MenuCommandRow>(this, &m_commandRows);
+}
+
+double SettingsMenuState::submenuX(double rowLeft, double rowWidth, double submenuWidth, double windowWidth) {
+    const double roomRight = windowWidth - (rowLeft + rowWidth);
+    const double roomLeft = rowLeft;
+    if (submenuWidth <= roomRight || (submenuWidth > roomLeft && roomRight >= roomLeft))
+        return rowWidth;
+    return -submenuWidth;
 }
 
 void SettingsMenuState::setModel(MessagesViewModel* model) {
@@ -81,7 +137,9 @@ QString SettingsMenuState::quitTitle() {
 }
 
 std::function<void()>& SettingsMenuState::terminateAction() {
-    static std::function<void()> action = [] { QCoreApplication::quit(); };
+    // Not quit(): that first asks every window to close, and the main window, which
+    // only hides when closed, would turn the quit down.
+    static std::function<void()> action = [] { QCoreApplication::exit(0); };
     return action;
 }
 

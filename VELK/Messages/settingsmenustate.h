@@ -3,6 +3,7 @@
 #include "messagesviewmodel.h"
 #include "sortoption.h"
 
+#include <QAction>
 #include <QObject>
 #include <QPointer>
 #include <QQmlListProperty>
@@ -46,8 +47,38 @@ private:
     bool m_checked = false;
 };
 
+// One row of the application's commands at the end of the settings menu: a
+// command of the application menu, or a divider.
+class MenuCommandRow : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("MenuCommandRow is made by the settings menu")
+
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(bool enabled READ enabled NOTIFY changed)
+    Q_PROPERTY(bool separator READ separator NOTIFY changed)
+
+public:
+    MenuCommandRow(QAction* action, std::function<void()> chosen, QObject* parent);
+
+    [[nodiscard]] QString title() const;
+    [[nodiscard]] bool enabled() const;
+    [[nodiscard]] bool separator() const;
+
+    // The row was pressed: the menu closes, then the command runs.
+    Q_INVOKABLE void choose();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QPointer<QAction> m_action;
+    std::function<void()> m_chosen;
+};
+
 // SettingsMenu's state: whether the menu and its sort submenu are open, the
-// submenu's label, its rows and the Quit command.
+// submenu's label, its rows and where it opens, the Quit command and, where the
+// desktop has no tray, the application's commands.
 class SettingsMenuState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -59,6 +90,8 @@ class SettingsMenuState : public QObject {
     Q_PROPERTY(QString sortMenuTitle READ sortMenuTitle NOTIFY sortOptionChanged)
     Q_PROPERTY(QQmlListProperty<SortOptionRow> sortRows READ sortRowsList CONSTANT)
     Q_PROPERTY(QString quitTitle READ quitTitle CONSTANT)
+    Q_PROPERTY(QQmlListProperty<MenuCommandRow> commandRows READ commandRowsList NOTIFY commandRowsChanged)
+    Q_PROPERTY(bool showsCommands READ showsCommands NOTIFY commandRowsChanged)
 
 public:
     explicit SettingsMenuState(QObject* parent = nullptr);
@@ -74,6 +107,16 @@ public:
     [[nodiscard]] const QList<SortOptionRow*>& sortRows() const { return m_sortRows; }
     [[nodiscard]] QQmlListProperty<SortOptionRow> sortRowsList();
     [[nodiscard]] static QString quitTitle();
+    [[nodiscard]] const QList<MenuCommandRow*>& commandRows() const { return m_commandRows; }
+    [[nodiscard]] QQmlListProperty<MenuCommandRow> commandRowsList();
+    [[nodiscard]] bool showsCommands() const { return !m_commandRows.isEmpty(); }
+
+    // Where a submenu of `submenuWidth` opens, from the left of its row (which
+    // starts at `rowLeft` in a window `windowWidth` wide): on the right of the
+    // row when it fits inside the window there, else on the left, else on the
+    // side with more room.
+    Q_INVOKABLE static double submenuX(double rowLeft, double rowWidth, double submenuWidth,
+                                       double windowWidth);
 
     // How Quit ends the application; tests put their own in place.
     static std::function<void()>& terminateAction();
@@ -89,8 +132,10 @@ Q_SIGNALS:
     void menuOpenChanged();
     void sortMenuOpenChanged();
     void sortOptionChanged();
+    void commandRowsChanged();
 
 private:
+    void updateCommandRows();
     void selectSortOption(SortOption option);
     void updateChecks();
     void setMenuOpen(bool open);
@@ -99,6 +144,7 @@ private:
     QPointer<MessagesViewModel> m_model;
     QMetaObject::Connection m_connection;
     QList<SortOptionRow*> m_sortRows;
+    QList<MenuCommandRow*> m_commandRows;
     bool m_menuOpen = false;
     bool m_sortMenuOpen = false;
 };

@@ -1,7 +1,8 @@
 #include "mixpanelclient.h"
 
 const Defaults::Key<QString>& MixpanelClient::projectTokenSetting() {
-    static const Defaults::Key<QString> key(QStringLiteral("analyticsProjectToken"), QString());
+    static const Defaults::Key<QString> key(QStringLiteral("analyticsProjectToken"), QString(),
+                                            Defaults::Domain::configuration);
     return key;
 }
 

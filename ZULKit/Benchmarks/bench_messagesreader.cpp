@@ -1,6 +1,7 @@
 // The Messages reader on a large database: fetchReadUnreplied against the bare
-// unanswered query stepped through SQLite, with and without memory-mapped reads,
-// and the throughput of message-body decoding.
+// unanswered query stepped through SQLite (also with memory-mapped reads, which
+// the reader does not use: a file cut short under the map kills the process), and
+// the throughput of message-body decoding.
 //
 // The database (1,000,000 messages in 10,000 conversations over the last 400
 // days) is generated once into $VELK_BENCH_CHATDB, or a temporary folder, and
@@ -29,7 +30,7 @@ namespace {
 
 constexpr int kConversations = 10000;
 constexpr int kMessagesPerConversation = 100;
-constexpr std::int64_t kMemoryMapSize = 0x7fff0000; // SQLite's default ceiling
+constexpr std::int64_t kMemoryMapSize = 0x7fff0000; // SQLite's default ceiling, for comparison
 
 QString g_path;
 
@@ -101,7 +102,7 @@ void reportUsage(benchmark::State& state, Usage start) {
 }
 
 void BM_FetchReadUnreplied(benchmark::State& state) {
-    const auto extractor = std::make_shared<MessagesExtractor>(g_path, state.range(0) ? kMemoryMapSize : 0);
+    const auto extractor = std::make_shared<MessagesExtractor>(g_path);
     const MessagesFetcher fetcher = MessagesExtractor::fetcher(extractor);
     QCoro::waitFor(fetcher.fetchReadUnreplied(3)); // opens the connection
     size_t rows = 0;
@@ -114,20 +115,14 @@ void BM_FetchReadUnreplied(benchmark::State& state) {
     reportUsage(state, start);
     state.counters["records"] = double(rows);
 }
-BENCHMARK(BM_FetchReadUnreplied)
-    ->ArgName("mmap")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_FetchReadUnreplied)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same SQL, stepped without reading a column.
+// The same SQL on a connection opened as the reader opens its own, stepped
+// without reading a column.
 void BM_BareUnansweredQuery(benchmark::State& state) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(g_path.toUtf8().constData(), &db,
-                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX |
-                        SQLITE_OPEN_SHAREDCACHE,
-                    nullptr);
+                    SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_SHAREDCACHE, nullptr);
     if (state.range(0))
         sqlite3_exec(db, ("PRAGMA mmap_size=" + std::to_string(kMemoryMapSize)).c_str(), nullptr, nullptr,
                      nullptr);

@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <optional>
+#include <random>
 
 namespace DemoHome {
 
@@ -29,6 +31,9 @@ struct Person {
 const QString kMessagesDatabase = QStringLiteral("Library/Messages/chat.db");
 const QString kContactsFolder = QStringLiteral(".local/share/contacts");
 const QString kAddressBook = QStringLiteral(".local/share/contacts/demo.vcf");
+// The cards of a large history; each photo card is a file of its own, since a dozen
+// camera photos would outgrow what the address book reads of one file.
+const QString kGeneratedCards = QStringLiteral(".local/share/contacts/generated");
 // The first two files the Full Disk Access probe tries; one that opens grants.
 const QStringList kProbedFiles = {QStringLiteral("Library/Safari/CloudTabs.db"),
                                   QStringLiteral("Library/Safari/Bookmarks.plist")};
@@ -114,14 +119,17 @@ QString folded(const QString& line) {
     return QString::fromUtf8(out) + QStringLiteral("\r\n");
 }
 
-QString card(const Person& person) {
+// The card; `photo` (a JPEG) is its picture when given, else the person's drawn portrait.
+QString card(const Person& person, const QByteArray& photo = {}) {
     QString text = QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\n");
     text += QStringLiteral("N:%1;%2;;;\r\nFN:%2 %1\r\n").arg(person.family, person.given);
     if (!person.phone.isEmpty())
         text += QStringLiteral("TEL;TYPE=CELL:%1\r\n").arg(person.phone);
     if (!person.email.isEmpty())
         text += QStringLiteral("EMAIL;TYPE=INTERNET:%1\r\n").arg(person.email);
-    if (person.photo)
+    if (!photo.isEmpty())
+        text += folded(QStringLiteral("PHOTO;ENCODING=b;TYPE=JPEG:") + QString::fromLatin1(photo.toBase64()));
+    else if (person.photo)
         text += folded(QStringLiteral("PHOTO;ENCODING=b;TYPE=PNG:") +
                        QString::fromLatin1(DemoFaces::portrait(*person.photo).toBase64()));
     return text + QStringLiteral("END:VCARD\r\n");
@@ -161,12 +169,16 @@ QDir prepareFolder(const QString& folder) {
     for (const QString& file : kProbedFiles)
         removeFile(home, file);
     removeFile(home, kAddressBook);
+    if (QDir generated(home.filePath(kGeneratedCards)); generated.exists() && !generated.removeRecursively())
+        throw Error(QStringLiteral("Cannot remove %1").arg(generated.path()).toStdString());
     // The folder's existence is what grants the address book; only an empty one is removed.
     home.rmdir(kContactsFolder);
     return home;
 }
 
-void writeMessages(const QString& path, Date now) {
+void addLargeHistory(ChatDB::Builder& db, const LargeHistory& large, Date now);
+
+void writeMessages(const QString& path, Date now, const std::optional<LargeHistory>& large) {
     using ChatDB::me;
     using ChatDB::them;
     const auto hoursAgo = [now](double hours) { return now.addingTimeInterval(-hours * 3600.0); };
@@ -182,7 +194,9 @@ void writeMessages(const QString& path, Date now) {
         return message;
     };
 
-    ChatDB::Builder db(path);
+    // Indexes made after the rows are much faster for a large history.
+    ChatDB::Builder db(path,
+                       large ? ChatDB::Builder::Indexes::Deferred : ChatDB::Builder::Indexes::Immediate);
     db.begin();
     const auto chat = [&db](const QString& handle, QList<ChatDB::Message> messages) {
         db.add({.participants = {handle}, .messages = std::move(messages)});
@@ -254,8 +268,173 @@ void writeMessages(const QString& path, Date now) {
     // Waiting for almost a week: older than any window the list offers by default.
     chat("+14155550114", {me(hoursAgo(200), "How was the concert?"),
                           read(them(hoursAgo(130), "Amazing! Sending pics soon"))});
+    if (large)
+        addLargeHistory(db, *large, now);
     db.commit();
     db.finish();
+}
+
+// ---- A large history ----------------------------------------------------------
+
+const QStringList& sentences() {
+    static const QStringList list = {
+        QStringLiteral("ok"),
+        QStringLiteral("On my way!"),
+        QStringLiteral("Sounds great, see you there"),
+        QStringLiteral("Did you see the photos from Saturday? 😂"),
+        QStringLiteral("Can you call me when you have a minute?"),
+        QStringLiteral("Running a bit late, save me a seat"),
+        QStringLiteral("Thanks so much, that really helped"),
+        QStringLiteral("What time works for you tomorrow? I'm free after 3 but could also do a quick "
+                       "call at lunch if that's easier"),
+        QStringLiteral("Happy birthday!! 🎂🎉"),
+        QStringLiteral("The kids had a great time, we should do it again soon"),
+        QStringLiteral("Here's the address: 1200 Market Street, 4th floor, ring twice"),
+        QStringLiteral("haha yes"),
+    };
+    return list;
+}
+
+const QStringList kGivenNames = {"Ava",    "Liam",  "Zoe",   "Mateo", "Nora",  "Elijah", "Leah", "Ravi",
+                                 "Julia",  "Theo",  "Amara", "Felix", "Ines",  "Kenji",  "Lena", "Marco",
+                                 "Olivia", "Pavel", "Rosa",  "Tariq", "Vera",  "Wes",    "Yara", "Adrian",
+                                 "Bianca", "Caleb", "Dana",  "Emil",  "Freya", "Gabriel"};
+const QStringList kFamilyNames = {
+    "Adams",    "Becker", "Cho",    "Dubois",   "Evans", "Ferreira", "Garcia", "Hansen", "Ito",   "Jensen",
+    "Kowalski", "Lopez",  "Moreau", "Nakamura", "Novak", "Osei",     "Patel",  "Quinn",  "Rossi", "Schmidt",
+    "Tanaka",   "Usman",  "Varga",  "Walsh",    "Xu",    "Yilmaz",   "Zimmer", "Bauer",  "Singh", "Okoro"};
+// Ten areas of ten thousand numbers each; none is the demo's own 415.
+const QList<int> kAreaCodes = {212, 213, 303, 312, 404, 503, 617, 702, 206, 305};
+static_assert(LargeHistory::maximumChats == 10 * 10000);
+
+QString lastFourDigits(int chat) {
+    return QStringLiteral("%1").arg(chat % 10000, 4, 10, QLatin1Char('0'));
+}
+
+QString largeHandle(int chat) {
+    return QStringLiteral("+1") + QString::number(kAreaCodes[chat / 10000]) + QStringLiteral("555") +
+           lastFourDigits(chat);
+}
+
+// How a phone writes the same number on a card.
+QString largeCardNumber(int chat) {
+    return QStringLiteral("+1 (%1) 555-%2").arg(kAreaCodes[chat / 10000]).arg(lastFourDigits(chat));
+}
+
+// Whether a conversation is among the waiting ones: spread evenly over all of them.
+bool isWaiting(const LargeHistory& large, int chat) {
+    const auto upTo = [&](qint64 c) { return c * large.waitingSenders / large.chats; };
+    return upTo(chat + 1) != upTo(chat);
+}
+
+// The waiting senders before `chat`.
+int waitingBefore(const LargeHistory& large, int chat) {
+    return int(qint64(chat) * large.waitingSenders / large.chats);
+}
+
+// Every part of a total shared as evenly as can be, the first ones taking the rest.
+qint64 share(qint64 total, qint64 parts, qint64 index) {
+    return total / parts + (index < total % parts ? 1 : 0);
+}
+
+Look largeLook(int index) {
+    // Varied enough that no two photos are the same picture.
+    const QColor background = QColor::fromHsv((index * 47) % 360, 90, 235);
+    const QColor skins[] = {{241, 204, 177}, {214, 164, 122}, {163, 110, 74}, {110, 72, 50}};
+    const QColor hairs[] = {{35, 30, 30}, {80, 50, 35}, {150, 70, 40}, {222, 184, 110}, {170, 170, 170}};
+    return Look{background, skins[index % 4], hairs[index % 5], index % 2 == 0, index % 3 == 0};
+}
+
+void addLargeHistory(ChatDB::Builder& db, const LargeHistory& large, Date now) {
+    std::mt19937 random(20240601);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const auto daysAgo = [now](double days) { return now.addingTimeInterval(-days * 86400.0); };
+    // Recent days hold more of the messages, as in a real history.
+    const auto historyAge = [&](double newest, double oldest) {
+        const double u = unit(random);
+        return newest + (oldest - newest) * u * u;
+    };
+    // Encoded once: the same few texts come back in every conversation.
+    QList<QByteArray> bodies;
+    for (const QString& text : sentences())
+        bodies.append(ChatDB::encodeBody(text, ChatDB::BodyFormat::TypedStream));
+    const auto message = [&](Date date, bool fromMe) {
+        const int pick = int(random() % sentences().size());
+        ChatDB::Message result =
+            fromMe ? ChatDB::me(date, sentences()[pick]) : ChatDB::them(date, sentences()[pick]);
+        result.body = bodies[pick];
+        if (!fromMe && date < now.addingTimeInterval(-3 * 3600))
+            result.dateRead = date.addingTimeInterval(300);
+        return result;
+    };
+
+    for (int chat = 0; chat < large.chats; ++chat) {
+        const qint64 count = share(large.messages, large.chats, chat);
+        ChatDB::Conversation conversation;
+        conversation.participants = {largeHandle(chat)};
+        QList<ChatDB::Message>& messages = conversation.messages;
+        if (isWaiting(large, chat)) {
+            const qint64 waiting =
+                share(large.waitingMessages, large.waitingSenders, waitingBefore(large, chat));
+            const qint64 history = std::max<qint64>(count - waiting - 1, 0);
+            std::vector<double> waitingAges(size_t(waiting), 0.0);
+            for (double& age : waitingAges)
+                age = 0.01 + unit(random) * 1.9;
+            std::sort(waitingAges.begin(), waitingAges.end(), std::greater<>());
+            const double answered = waitingAges.front() + 0.05 + unit(random) * 2.0;
+            std::vector<double> historyAges(static_cast<size_t>(history));
+            for (double& age : historyAges)
+                age = historyAge(answered + 0.01, 400.0);
+            std::sort(historyAges.begin(), historyAges.end(), std::greater<>());
+            for (const double age : historyAges)
+                messages.append(message(daysAgo(age), random() % 2 == 0));
+            messages.append(message(daysAgo(answered), true));
+            for (const double age : waitingAges)
+                messages.append(message(daysAgo(age), false));
+        } else {
+            // One in three waits for an answer since more than a week: the reader reads
+            // them, the number of days leaves them out.
+            const bool theirsLast = chat % 3 == 0;
+            const double newest = theirsLast ? 8.0 : 0.05;
+            std::vector<double> ages(size_t(std::max<qint64>(count, 1)));
+            for (double& age : ages)
+                age = historyAge(newest, 400.0);
+            std::sort(ages.begin(), ages.end(), std::greater<>());
+            for (size_t i = 0; i < ages.size(); ++i) {
+                const bool last = i + 1 == ages.size();
+                messages.append(message(daysAgo(ages[i]), last ? !theirsLast : random() % 2 == 0));
+            }
+        }
+        db.add(conversation);
+    }
+}
+
+Person largePerson(int chat) {
+    return {kGivenNames[chat % kGivenNames.size()],
+            kFamilyNames[(chat / kGivenNames.size()) % kFamilyNames.size()],
+            largeHandle(chat),
+            largeCardNumber(chat),
+            {},
+            std::nullopt};
+}
+
+// A card for every generated sender; the first waiting senders' with a photo.
+void writeLargeAddressBook(const QDir& home, const LargeHistory& large) {
+    const QDir folder(home.filePath(kGeneratedCards));
+    QString cards;
+    for (int chat = 0; chat < large.chats; ++chat) {
+        const int waitingIndex = waitingBefore(large, chat);
+        if (isWaiting(large, chat) && waitingIndex < large.photos) {
+            const QByteArray photo =
+                DemoFaces::photo(largeLook(waitingIndex), large.photoSize, quint32(chat));
+            writeFile(folder.filePath(
+                          QStringLiteral("photo-%1.vcf").arg(waitingIndex + 1, 4, 10, QLatin1Char('0'))),
+                      card(largePerson(chat), photo).toUtf8());
+        } else {
+            cards += card(largePerson(chat));
+        }
+    }
+    writeFile(folder.filePath(QStringLiteral("people.vcf")), cards.toUtf8());
 }
 
 QByteArray addressBook() {
@@ -267,7 +446,36 @@ QByteArray addressBook() {
 
 } // namespace
 
+LargeHistory LargeHistory::completed() const {
+    if (messages < 0 || chats < 0 || waitingSenders < 0 || waitingMessages < 0 || photos < 0)
+        throw Error("the numbers of a large history cannot be negative");
+    if (photoSize.width() < 1 || photoSize.height() < 1 || photoSize.width() > 20000 ||
+        photoSize.height() > 20000)
+        throw Error("a photo is between 1 and 20000 pixels wide and high");
+    LargeHistory result = *this;
+    if (result.chats == 0)
+        result.chats =
+            int(std::min<qint64>(std::max<qint64>((messages + 99) / 100, waitingSenders), maximumChats));
+    if (result.chats == 0)
+        result.chats = std::max(photos, 1);
+    if (result.waitingSenders == 0)
+        result.waitingSenders = std::max(result.chats / 6, std::min(photos, result.chats));
+    if (result.waitingMessages == 0)
+        result.waitingMessages = 3 * qint64(result.waitingSenders);
+    if (result.chats > maximumChats)
+        throw Error(QStringLiteral("at most %1 conversations").arg(maximumChats).toStdString());
+    if (result.waitingSenders > result.chats)
+        throw Error("more waiting senders than conversations");
+    if (result.waitingMessages < result.waitingSenders)
+        throw Error("every waiting sender needs at least one waiting message");
+    if (result.photos > result.waitingSenders)
+        throw Error("more photos than waiting senders");
+    return result;
+}
+
 void write(const QString& folder, const Options& options) {
+    const std::optional<LargeHistory> large =
+        options.large ? std::optional(options.large->completed()) : std::nullopt;
     const QDir home = prepareFolder(folder);
     writeFile(home.filePath(QString::fromLatin1(markerFileName)),
               "A demo home written by velk-demo-home. Run it again on this folder to refresh it.\n");
@@ -276,7 +484,7 @@ void write(const QString& folder, const Options& options) {
     if (!QDir().mkpath(QFileInfo(database).absolutePath()))
         throw Error(QStringLiteral("Cannot create the folder of %1").arg(database).toStdString());
     try {
-        writeMessages(database, options.now);
+        writeMessages(database, options.now, large);
     } catch (const std::runtime_error& error) {
         throw Error(error.what());
     }
@@ -284,6 +492,8 @@ void write(const QString& folder, const Options& options) {
     if (!options.grants)
         return;
     writeFile(home.filePath(kAddressBook), addressBook());
+    if (large)
+        writeLargeAddressBook(home, *large);
     // Their contents are never read; that they open is the grant.
     writeFile(home.filePath(kProbedFiles[0]), QByteArray());
     writeFile(home.filePath(kProbedFiles[1]), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

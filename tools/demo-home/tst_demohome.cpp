@@ -81,6 +81,20 @@ const QStringList kNeverListed = {"+14155550113", "mia.chatterjee@example.com", 
 // Passed by the reader, then left out by the grouping: no card, or a tapback is newest.
 const QStringList kDroppedByTheGrouping = {"+14155550177", "+14155550115"};
 
+// The senders of a large history: "+1", an area other than the demo's 415, "555", four digits.
+bool isGenerated(const QString& sender) {
+    return sender.size() == 12 && sender.startsWith(QStringLiteral("+1")) && sender.mid(5, 3) == "555" &&
+           !sender.startsWith(QStringLiteral("+1415"));
+}
+
+QList<MessageGroup> generatedGroups(const QList<MessageGroup>& groups) {
+    QList<MessageGroup> result;
+    for (const MessageGroup& group : groups)
+        if (isGenerated(group.sender))
+            result.append(group);
+    return result;
+}
+
 } // namespace
 
 class DemoHomeTest : public QObject {
@@ -177,6 +191,101 @@ private Q_SLOTS:
         QCOMPARE(Contacts::ContactStore::authorizationStatus(),
                  granted ? Contacts::AuthorizationStatus::notDetermined
                          : Contacts::AuthorizationStatus::authorized);
+    }
+
+    void aLargeHistoryWaitsAsAsked_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("messages");
+        QTest::addColumn<int>("chats");
+        QTest::addColumn<int>("waiting");
+        QTest::addColumn<int>("waitingMessages");
+        QTest::addColumn<int>("photos");
+        QTest::addColumn<QSize>("photoSize");
+        QTest::newRow("every number given")
+            << QStringList{"--messages",         "900", "--chats",  "30", "--waiting",    "6",
+                           "--waiting-messages", "15",  "--photos", "2",  "--photo-size", "320x240"}
+            << 900 << 30 << 6 << 15 << 2 << QSize(320, 240);
+        // A conversation per hundred messages, one in six waiting with three messages each.
+        QTest::newRow("defaults") << QStringList{"--messages", "1200", "--photo-size", "64x48"} << 1200 << 12
+                                  << 2 << 6 << 0 << QSize(64, 48);
+        // Without messages, each waiting conversation holds the user's message and the waiting ones.
+        QTest::newRow("photos alone") << QStringList{"--photos", "3", "--photo-size", "50x80"} << 12 << 3 << 3
+                                      << 9 << 3 << QSize(50, 80);
+    }
+    void aLargeHistoryWaitsAsAsked() {
+        QFETCH(QStringList, options);
+        QFETCH(int, messages);
+        QFETCH(int, chats);
+        QFETCH(int, waiting);
+        QFETCH(int, waitingMessages);
+        QFETCH(int, photos);
+        QFETCH(QSize, photoSize);
+        TestSupport::ScopedHome home;
+        QCOMPARE(generate(QStringList{home.path()} + options), 0);
+        const QString database = home.filePath(QStringLiteral("Library/Messages/chat.db"));
+        { // The readers are closed before the file is written again.
+            MessagesExtractor reader(database);
+
+            QList<Message> all = reader.fetchAll();
+            all.removeIf([](const Message& message) { return !isGenerated(message.sender); });
+            QCOMPARE(all.size(), messages);
+            QCOMPARE(senders(all).size(), chats);
+
+            // The waiting ones within two days, none of the others within three; the demo's people stay.
+            Dependencies::Override<MessagesFetcherKey> fetcherReader(
+                MessagesExtractor::fetcher(std::make_shared<MessagesExtractor>(database)));
+            MessageGroupsFetcher fetcher(QStringLiteral("~/Library/Messages/"), 0.05);
+            for (const int days : {2, 3}) {
+                fetcher.setDaysToFetch(days);
+                TestSupport::await(fetcher.fetchMessageGroups());
+                const QList<MessageGroup> groups = generatedGroups(fetcher.messageGroups());
+                QCOMPARE(groups.size(), waiting);
+                QCOMPARE(fetcher.messageGroups().size(), waiting + kWaitingWithinTwoDays.size() +
+                                                             (days > 2 ? kWaitingForThreeDays.size() : 0));
+                int waitingCount = 0, withPhoto = 0;
+                for (const MessageGroup& group : groups) {
+                    waitingCount += int(group.messages.size());
+                    QVERIFY(group.contact);
+                    QVERIFY(!group.contact->name.isEmpty());
+                    if (group.contact->image) {
+                        ++withPhoto;
+                        // Read at the size it is drawn at, from a photo of the size asked for.
+                        QCOMPARE(group.contact->image->size(),
+                                 ContactPicture::coveringSize(photoSize, fetcher.pictures().side()));
+                    }
+                }
+                QCOMPARE(waitingCount, waitingMessages);
+                QCOMPARE(withPhoto, photos);
+            }
+        }
+
+        // Written again without the large history, the folder holds the demo alone.
+        QCOMPARE(generate({home.path()}), 0);
+        QVERIFY(!QFile::exists(home.filePath(QStringLiteral(".local/share/contacts/generated"))));
+        QList<Message> again = MessagesExtractor(database).fetchAll();
+        QVERIFY(std::none_of(again.begin(), again.end(),
+                             [](const Message& message) { return isGenerated(message.sender); }));
+    }
+
+    void refusesALargeHistoryThatCannotBe_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("negative") << QStringList{"--messages", "-5"};
+        QTest::newRow("not a number") << QStringList{"--chats", "many"};
+        QTest::newRow("size without height") << QStringList{"--photos", "1", "--photo-size", "640"};
+        QTest::newRow("empty photo") << QStringList{"--photos", "1", "--photo-size", "0x480"};
+        QTest::newRow("more photos than waiting senders") << QStringList{"--waiting", "2", "--photos", "3"};
+        QTest::newRow("more waiting senders than conversations")
+            << QStringList{"--chats", "2", "--waiting", "3"};
+        QTest::newRow("fewer waiting messages than senders")
+            << QStringList{"--waiting", "4", "--waiting-messages", "3"};
+        QTest::newRow("too many conversations") << QStringList{"--chats", "100001"};
+        QTest::newRow("unknown option") << QStringList{"--mesages", "10"};
+    }
+    void refusesALargeHistoryThatCannotBe() {
+        QFETCH(QStringList, options);
+        TestSupport::ScopedHome home;
+        QCOMPARE(generate(QStringList{home.path()} + options), 2);
+        QVERIFY(!QFile::exists(home.filePath(QStringLiteral("Library"))));
     }
 
     void leavesOtherFoldersAlone() {

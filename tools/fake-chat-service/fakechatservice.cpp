@@ -73,7 +73,9 @@ QList<Draft> drafts(const QString& lastMessage, const QString& systemPrompt) {
 FakeChatService::FakeChatService(QObject* parent)
     : QObject(parent), m_server(std::make_unique<QHttpServer>()) {
     m_server->route(QStringLiteral("/v1/chat/completions"), QHttpServerRequest::Method::Post,
-                    [](const QHttpServerRequest& request) {
+                    [this](const QHttpServerRequest& request) {
+                        if (m_recorder)
+                            m_recorder(request.body());
                         const Answer result = answer(request.body());
                         return QHttpServerResponse(
                             result.body, static_cast<QHttpServerResponse::StatusCode>(result.status));

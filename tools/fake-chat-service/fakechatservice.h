@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class QHttpServer;
@@ -22,6 +23,10 @@ public:
     bool listen(quint16 port = 0);
     // The base URL to give the application ("http://127.0.0.1:<port>/v1").
     [[nodiscard]] QUrl baseURL() const;
+    // Called with the body of every request, before it is answered.
+    void setRecorder(std::function<void(const QByteArray& body)> recorder) {
+        m_recorder = std::move(recorder);
+    }
 
     // The answer to one request body: the completion, or an error object and status.
     struct Answer {
@@ -33,4 +38,5 @@ public:
 private:
     std::unique_ptr<QHttpServer> m_server;
     quint16 m_port = 0;
+    std::function<void(const QByteArray&)> m_recorder;
 };

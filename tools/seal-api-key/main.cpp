@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     apiKey.assign(apiKey.size(), '\0');
 
     QTextStream out(stdout);
-    out << "Add these two lines to the [General] section of " << DefaultsStore::standard().fileName()
+    out << "Add these two lines to the [General] section of " << DefaultsStore::configuration().fileName()
         << " (quit VELK first):\n"
         << APIKeyClient::symmetricKeySetting().name() << '=' << key.toBase64() << '\n'
         << APIKeyClient::encryptedAPIKeySetting().name() << '=' << sealed.toBase64() << '\n';

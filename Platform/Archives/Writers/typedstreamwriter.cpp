@@ -3,6 +3,7 @@
 namespace {
 constexpr int kTagInteger2 = 0x81;
 constexpr int kTagInteger4 = 0x82;
+constexpr int kTagInteger8 = 0x87;
 constexpr int kTagNew = 0x84;
 constexpr int kTagNil = 0x85;
 constexpr int kTagEndOfObject = 0x86;
@@ -23,9 +24,13 @@ void TypedStreamWriter::integer(qint64 value) {
         rawByte(kTagInteger2);
         rawByte(int(value) & 0xFF);
         rawByte(int(value >> 8) & 0xFF);
-    } else {
+    } else if (value >= -2147483648LL && value <= 2147483647LL) {
         rawByte(kTagInteger4);
         for (int i = 0; i < 4; ++i)
+            rawByte(int(value >> (8 * i)) & 0xFF);
+    } else {
+        rawByte(kTagInteger8);
+        for (int i = 0; i < 8; ++i)
             rawByte(int(value >> (8 * i)) & 0xFF);
     }
 }

@@ -2,6 +2,7 @@
 #include "mixpanel.h"
 #include "testsupport.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -24,10 +25,31 @@ QJsonObject properties(const QJsonObject& event) {
     return event.value("properties").toObject();
 }
 
+// The queue file of a test, fresh for each test function.
+QString queueFile() {
+    static QTemporaryDir folder;
+    return folder.filePath(QString::fromLatin1(QTest::currentTestFunction()) + QStringLiteral(".json"));
+}
+
 Options optionsFor(const QUrl& host) {
     Options options;
     options.apiHost = host;
+    options.queueFile = queueFile();
     return options;
+}
+
+QStringList names(const QList<QJsonObject>& events) {
+    QStringList result;
+    for (const QJsonObject& event : events)
+        result.append(event.value("event").toString());
+    return result;
+}
+
+QList<QJsonObject> sentEvents(const LoopbackServer& server) {
+    QList<QJsonObject> result;
+    for (const RecordedRequest& request : server.requests())
+        result.append(events(request));
+    return result;
 }
 
 } // namespace
@@ -202,6 +224,117 @@ private Q_SLOTS:
         mixpanel.track("App Launched");
         QVERIFY(received.wait(10000));
         QCOMPARE(events(m_server->requests().first()).size(), 1);
+    }
+
+    // At the end of the process nothing is left for a timer or a later flush.
+    void finishWaitsUntilTheQueueIsSent() {
+        Options options = optionsFor(m_server->url());
+        options.batchSize = 2;
+        MixpanelInstance mixpanel(token, 0, options);
+        for (const char* name : {"App Launched", "Window Focused", "Window Unfocused", "App Exited"})
+            mixpanel.track(name);
+        mixpanel.flush();
+
+        QVERIFY(mixpanel.finish());
+        // Nothing more runs the event loop: what arrived, arrived during finish().
+        QCOMPARE(names(sentEvents(*m_server)),
+                 (QStringList{"App Launched", "Window Focused", "Window Unfocused", "App Exited"}));
+        QVERIFY(mixpanel.queuedEvents().isEmpty());
+        QVERIFY(!QFile::exists(options.queueFile));
+    }
+
+    void whatIsNotSentIsKeptForTheNextLaunch_data() {
+        QTest::addColumn<int>("host");
+        QTest::newRow("refusing connections") << 0;
+        QTest::newRow("never answering") << 1;
+        QTest::newRow("failing") << 2;
+    }
+    void whatIsNotSentIsKeptForTheNextLaunch() {
+        QFETCH(int, host);
+        LoopbackServer holding;
+        holding.on("/track", [](const RecordedRequest&) { return CannedResponse{200, {}, {}, true}; });
+        m_statuses = {503};
+        const QUrl hosts[] = {refusingURL(), holding.url(), m_server->url()};
+        Options options = optionsFor(hosts[host]);
+        options.finishTimeout = 100ms;
+        QList<QJsonObject> left;
+        {
+            MixpanelInstance mixpanel(token, 0, options);
+            mixpanel.track("Send Message", Properties{{"sender", "AI"}, {"type", "deeplink"}});
+            mixpanel.track("App Exited", Properties{{"source", "AppDelegate"}});
+            QVERIFY(!mixpanel.finish());
+            left = mixpanel.queuedEvents();
+        }
+        QCOMPARE(names(left), (QStringList{"Send Message", "App Exited"}));
+        QVERIFY(QFile::exists(options.queueFile));
+
+        // The next launch sends them with its own first events, unchanged.
+        m_statuses.clear();
+        options.apiHost = m_server->url();
+        const qsizetype before = m_server->requests().size();
+        MixpanelInstance next(token, 0, options);
+        QCOMPARE(next.queuedEvents(), left);
+        next.track("App Launched");
+        QVERIFY(next.finish());
+        const QList<QJsonObject> sent = events(m_server->requests().at(before));
+        QCOMPARE(sent.mid(0, 2), left);
+        QCOMPARE(names(sent), (QStringList{"Send Message", "App Exited", "App Launched"}));
+        QVERIFY(!QFile::exists(options.queueFile));
+    }
+
+    // Events wait in the file for a token; they are not lost while none is set.
+    void withoutATokenEventsWaitInTheFile() {
+        Options options = optionsFor(m_server->url());
+        {
+            MixpanelInstance mixpanel(QString(), 0, options);
+            mixpanel.track("App Exited");
+            QVERIFY(!mixpanel.finish());
+        }
+        MixpanelInstance next(QString(), 0, options);
+        QCOMPARE(names(next.queuedEvents()), QStringList{"App Exited"});
+        QCOMPARE(m_server->requests().size(), 0);
+    }
+
+    void aDamagedQueueFileIsSurvived_data() {
+        const QByteArray event = "{\"event\":\"Kept\",\"properties\":{\"token\":\"t\",\"$insert_id\":\"a\"}}";
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QStringList>("restored");
+        QByteArray junk;
+        for (int i = 0; i < 4096; ++i)
+            junk.append(char((i * 7919 + 13) % 256));
+        QTest::newRow("not JSON") << junk << QStringList();
+        QTest::newRow("cut short") << QByteArray("[" + event + ",{\"event\":\"Cut") << QStringList();
+        QTest::newRow("empty") << QByteArray() << QStringList();
+        QTest::newRow("an object, not a list") << event << QStringList();
+        QTest::newRow("unreadable entries among readable ones")
+            << QByteArray("[1,\"x\",null,{\"event\":7,\"properties\":{}},{\"event\":\"No properties\"}," +
+                          event + ",[]]")
+            << QStringList{"Kept"};
+        QByteArray many = "[";
+        for (int i = 0; i < 6; ++i)
+            many += (i ? "," : "") + QByteArray("{\"event\":\"") + QByteArray::number(i) +
+                    "\",\"properties\":{}}";
+        QTest::newRow("more than the queue holds: the newest")
+            << QByteArray(many + "]") << QStringList{"3", "4", "5"};
+    }
+    void aDamagedQueueFileIsSurvived() {
+        QFETCH(QByteArray, contents);
+        QFETCH(QStringList, restored);
+        Options options = optionsFor(m_server->url());
+        options.maxQueueSize = 3;
+        QFile file(options.queueFile);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(contents);
+        file.close();
+
+        MixpanelInstance mixpanel(token, 0, options);
+        QCOMPARE(names(mixpanel.queuedEvents()), restored);
+        // Still a working client, whose next file is sound.
+        mixpanel.track("App Exited");
+        QVERIFY(mixpanel.finish());
+        const QStringList all = restored + QStringList{"App Exited"};
+        QCOMPARE(names(sentEvents(*m_server)), all.mid(std::max<qsizetype>(0, all.size() - 3)));
+        QVERIFY(!QFile::exists(options.queueFile));
     }
 
     void mainInstance() {

@@ -12,6 +12,8 @@
 
 #include <plist/plist.h>
 
+#include <limits>
+
 namespace {
 
 QByteArray readSample(const QString& relative) {
@@ -52,6 +54,60 @@ template <typename Field> QByteArray attributedWithField(Field field) {
     field(writer);
     writer.endObject();
     return writer.data();
+}
+
+// A body laid out as the messaging app writes it, whose one attribute run carries
+// a second attribute: a number archived with the type "q".
+QByteArray bodyWithNumber(const QString& text, qint64 number) {
+    TypedStreamWriter w;
+    w.type("@");
+    w.beginObject({{"NSMutableAttributedString", 0}, {"NSAttributedString", 0}, {"NSObject", 0}});
+    w.type("@");
+    w.beginObject({{"NSMutableString", 1}, {"NSString", 1}, {"NSObject", 0}});
+    w.type("+");
+    w.bytes(text.toUtf8());
+    w.endObject();
+    w.type("iI");
+    w.integer(1);
+    w.integer(text.size());
+    w.type("@");
+    w.beginObject({{"NSDictionary", 0}, {"NSObject", 0}});
+    w.type("i");
+    w.integer(2);
+    w.type("@");
+    w.beginObject({{"NSString", 1}, {"NSObject", 0}});
+    w.type("+");
+    w.bytes("__kIMMessagePartAttributeName");
+    w.endObject();
+    w.type("@");
+    w.beginObject({{"NSNumber", 0}, {"NSValue", 0}, {"NSObject", 0}});
+    w.type("*");
+    w.cString("i");
+    w.type("i");
+    w.integer(0);
+    w.endObject();
+    w.type("@");
+    w.beginObject({{"NSString", 1}});
+    w.type("+");
+    w.bytes("timestamp");
+    w.endObject();
+    w.type("@");
+    w.beginObject({{"NSNumber", 0}});
+    w.type("*");
+    w.cString("q");
+    w.type("q");
+    w.integer(number);
+    w.endObject();
+    w.endObject();
+    w.endObject();
+    return w.data();
+}
+
+// The same bytes with every occurrence of one integer's encoding replaced by another.
+QByteArray reencoded(QByteArray bytes, const QByteArray& from, const QByteArray& to) {
+    if (!bytes.contains(from))
+        qFatal("encoding not found");
+    return bytes.replace(from, to);
 }
 
 } // namespace
@@ -103,6 +159,39 @@ private Q_SLOTS:
             for (const StringForm form : {StringForm::Plain, StringForm::MutableString, StringForm::Bytes})
                 QCOMPARE(KeyedArchive::attributedStringText(attributedString(text, root, form)), text);
         }
+    }
+
+    void integersOfEveryWidth_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+        const QString text = QStringLiteral("Call me at 6");
+        QTest::newRow("64-bit number") << bodyWithNumber(text, 5000000000) << text;
+        QTest::newRow("negative 64-bit number") << bodyWithNumber(text, -5000000000) << text;
+        QTest::newRow("largest 64-bit number")
+            << bodyWithNumber(text, std::numeric_limits<qint64>::max()) << text;
+        QVERIFY(
+            bodyWithNumber(text, 5000000000).contains(QByteArray("\x87\x00\xf2\x05\x2a\x01\x00\x00\x00", 9)));
+
+        // Lengths and run lengths of 40,000: unsigned, so written in two bytes as
+        // well as in four; eight bytes are read too.
+        const QString longText(40000, QChar('w'));
+        const QByteArray fourBytes = TypedStreamWriter::attributedString(longText);
+        const QByteArray inFour("\x82\x40\x9c\x00\x00", 5);
+        QTest::newRow("40,000 characters, lengths in four bytes") << fourBytes << longText;
+        QTest::newRow("40,000 characters, lengths in two bytes")
+            << reencoded(fourBytes, inFour, QByteArray("\x81\x40\x9c", 3)) << longText;
+        QTest::newRow("40,000 characters, lengths in eight bytes")
+            << reencoded(fourBytes, inFour, QByteArray("\x87\x40\x9c\x00\x00\x00\x00\x00\x00", 9))
+            << longText;
+        QTest::newRow("65,535 characters, lengths in two bytes")
+            << reencoded(TypedStreamWriter::attributedString(QString(65535, QChar('w'))),
+                         QByteArray("\x82\xff\xff\x00\x00", 5), QByteArray("\x81\xff\xff", 3))
+            << QString(65535, QChar('w'));
+    }
+    void integersOfEveryWidth() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        QCOMPARE(TypedStream::attributedStringText(bytes), std::optional<QString>(expected));
     }
 
     void bigEndianTypedStream() {
@@ -172,6 +261,12 @@ private Q_SLOTS:
         QTest::newRow("length beyond the end") << patched(QByteArray("+\x05hello"), QByteArray("+\x7fhello"));
         QTest::newRow("huge four-byte length")
             << patched(QByteArray("+\x05hello"), QByteArray("+\x82\xff\xff\xff\x7fhello"));
+        QTest::newRow("huge eight-byte length")
+            << patched(QByteArray("+\x05hello"), QByteArray("+\x87\xff\xff\xff\xff\xff\xff\xff\x7fhello"));
+        QTest::newRow("eight-byte length wrapping negative")
+            << patched(QByteArray("+\x05hello"), QByteArray("+\x87\x05\x00\x00\x00\x00\x00\x00\x80hello"));
+        QTest::newRow("eight-byte length cut short")
+            << good.left(good.indexOf(QByteArray("+\x05hello")) + 1) + QByteArray("\x87\x05\x00\x00", 4);
         QTest::newRow("negative length") << patched(QByteArray("+\x05hello"), QByteArray("+\xf0hello"));
         QTest::newRow("reserved tag as a length")
             << patched(QByteArray("+\x05hello"), QByteArray("+\x90hello"));

@@ -6,6 +6,7 @@
 #include "testsupport.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -321,6 +322,37 @@ private Q_SLOTS:
         QCOMPARE(log.entries("Contacts").first().redactedText,
                  QStringLiteral(
                      "Read 3 cards from <private>; skipped 1 cards without END and 1 unreadable values"));
+    }
+
+    void filesWithoutCardsAreLogged_data() {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("reason"); // empty: nothing is logged
+        QTest::newRow("empty file") << QByteArray() << QString();
+        QTest::newRow("UTF-16 byte-order mark only") << QByteArray("\xFF\xFE") << "it holds no text";
+        QTest::newRow("line ends only") << QByteArray("\r\r\n\r\r\n") << "it holds no text";
+        QTest::newRow("text that is no card")
+            << QByteArray("Name,Phone\nJane Doe,+1 555 010 0100\n") << "it holds no BEGIN:VCARD line";
+        QTest::newRow("cards without END")
+            << QByteArray("BEGIN:VCARD\nFN:A\nBEGIN:VCARD\nFN:B\n") << "none of its 2 cards has an END line";
+        QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+        QTest::newRow("a card in UTF-16")
+            << QByteArray(utf16.encode(u"BEGIN:VCARD\nFN:A\nEND:VCARD\n")) << QString();
+    }
+    void filesWithoutCardsAreLogged() {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        writeFile(dir.filePath("book.vcf"), data);
+        LogCapture log;
+        (void)allNames(ContactStore(dir.path(), "US"));
+        if (reason.isEmpty()) {
+            QCOMPARE(log.texts("Contacts"), QStringList());
+            return;
+        }
+        QCOMPARE(log.texts("Contacts"),
+                 QStringList{"Read no card from " + dir.filePath("book.vcf") + ": " + reason});
+        QCOMPARE(log.entries("Contacts").first().redactedText, "Read no card from <private>: " + reason);
+        QCOMPARE(log.entries("Contacts").first().level, LogLevel::Error);
     }
 
     void settingsChooseFolderAndRegion() {

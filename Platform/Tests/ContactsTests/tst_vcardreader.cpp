@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QStringEncoder>
 
 using namespace Contacts;
 
@@ -33,6 +34,21 @@ QStringList summary(const QList<Contact>& contacts) {
     return lines;
 }
 
+QByteArray encoded(const QByteArray& utf8, QStringConverter::Encoding encoding, bool byteOrderMark) {
+    QStringEncoder encoder(encoding, byteOrderMark ? QStringConverter::Flag::WriteBom
+                                                   : QStringConverter::Flag::Default);
+    return encoder.encode(QString::fromUtf8(utf8));
+}
+
+// No value may keep a line end's CR, whatever the file's line ends.
+bool holdsCarriageReturn(const QList<Contact>& contacts) {
+    for (const QString& line : summary(contacts)) {
+        if (line.contains(QLatin1Char('\r')))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class VCardReaderTest : public QObject {
@@ -59,6 +75,25 @@ private Q_SLOTS:
             << QStringList{"Yuki|Nakamura|+1-555-010-0300;ext=12,+81-3-1234-5678|yuki@example.jp|" + photo,
                            "Zoë|Łukasiewicz||zoe@example.pl,ZOE@work.example.pl|-",
                            "Dr. Single Name||1-800-FLOWERS||-"};
+        QTest::newRow("2.1 in UTF-16 LE with a byte-order mark, folded photo, surrogate pairs")
+            << "utf16le-bom-21.vcf"
+            << QStringList{
+                   "Anneliese|Weiß|+49 30 901820,+49 151 2345 6789|anneliese@gaertnerei-weiss.example|" +
+                       photo,
+                   "花子|𠮷田|03-1234-5678|hanako@example.jp|-"};
+        QTest::newRow("3.0 in UTF-16 BE with a byte-order mark, escapes, folded address, company by FN")
+            << "utf16be-bom-30.vcf"
+            << QStringList{"Ståle|Ødegård, Sr.|+47 22 12 34 56,22 98 76 54|"
+                           "stale.odegard.with.a.long.address@posten.example.no|-",
+                           "Fjord Fisk AS|||post@fjordfisk.example|-"};
+        QTest::newRow("3.0 with CR CR LF line ends: folded values, photo, name only in FN, one-part N")
+            << "crcrlf-30.vcf"
+            << QStringList{"Marisol|Rivera|(555) 010-0400,+1 555 010 "
+                           "0401|marisol.rivera.has.a.rather.long.mailbox@example-mail.com|" +
+                               photo,
+                           "Corner Bakery & Café on Fifth Avenue at Eighty-Sixth Street, "
+                           "Manhattan||555-010-0402|orders@cornerbakery.example|-",
+                           "|Oyelaran|+234 803 555 0403||-"};
     }
     void readsTheCardsOfEachVersion() {
         QFETCH(QString, file);
@@ -103,6 +138,98 @@ private Q_SLOTS:
                  (QStringList{"Jane|Doe|+1 555 0100100||-", "Second||||-"}));
     }
 
+    void encodings_data() {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QStringList>("expected");
+        const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Łukasiewicz;Zoë;;;\r\nTEL:+48 22 555 "
+                                "0100\r\nEMAIL:zoe@example.pl\r\nEND:VCARD\r\n";
+        const QString zoe = "Zoë|Łukasiewicz|+48 22 555 0100|zoe@example.pl|-";
+        using E = QStringConverter;
+        QTest::newRow("UTF-8") << card << QStringList{zoe};
+        QTest::newRow("UTF-8 with a byte-order mark") << encoded(card, E::Utf8, true) << QStringList{zoe};
+        QTest::newRow("UTF-16 LE with a byte-order mark")
+            << encoded(card, E::Utf16LE, true) << QStringList{zoe};
+        QTest::newRow("UTF-16 BE with a byte-order mark")
+            << encoded(card, E::Utf16BE, true) << QStringList{zoe};
+        QTest::newRow("UTF-16 LE without a byte-order mark")
+            << encoded(card, E::Utf16LE, false) << QStringList{zoe};
+        QTest::newRow("UTF-16 BE without a byte-order mark")
+            << encoded(card, E::Utf16BE, false) << QStringList{zoe};
+        // Mostly kanji: few units have a zero byte, but the card's first line does.
+        const QByteArray japanese = "BEGIN:VCARD\nN:山田;太郎;;;\nFN:山田 太郎\nORG:株式会社山田商店\nNOTE:" +
+                                    QByteArray("東京都千代田区の本店にて。").repeated(200) +
+                                    "\nTEL:090-1234-5678\nEND:VCARD\n";
+        QTest::newRow("UTF-16 LE without a mark, mostly kanji")
+            << encoded(japanese, E::Utf16LE, false) << QStringList{"太郎|山田|090-1234-5678||-"};
+        QTest::newRow("UTF-16 BE without a mark, a title line before the cards")
+            << encoded("連絡先一覧\n" + card, E::Utf16BE, false) << QStringList{zoe};
+        // Once the file is read as UTF-16 its plain values are text already; only the
+        // bytes of quoted-printable values are in the declared character set.
+        QTest::newRow("UTF-16 with character sets declared")
+            << encoded("BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-1:Müller;Jörg\r\n"
+                       "EMAIL;CHARSET=UTF-16:jorg@example.de\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:2.1\r\n"
+                       "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Gar=C3=A7on;Fran=C3=A7ois\r\nEND:VCARD\r\n",
+                       E::Utf16LE, true)
+            << QStringList{"Jörg|Müller||jorg@example.de|-", "François|Garçon|||-"};
+        // Long enough that the file is not read in one piece: no pair may be torn apart.
+        const QByteArray outsideThePlane = QByteArray("𠮷").repeated(50000);
+        QTest::newRow("UTF-16 BE, a long value of surrogate pairs")
+            << encoded("BEGIN:VCARD\nN:" + outsideThePlane + "\nEND:VCARD\n", E::Utf16BE, true)
+            << QStringList{"|" + QString::fromUtf8(outsideThePlane) + "|||-"};
+        QTest::newRow("two exports joined, each with its byte-order mark")
+            << encoded(card, E::Utf8, true) + encoded(card, E::Utf8, true) << QStringList{zoe, zoe};
+    }
+    void encodings() {
+        QFETCH(QByteArray, data);
+        QFETCH(QStringList, expected);
+        const VCardReader::Result result = VCardReader::read(data);
+        QCOMPARE(summary(result.contacts), expected);
+        QCOMPARE(result.skippedCards, 0);
+        QCOMPARE(result.droppedProperties, 0);
+    }
+
+    void hostileEncodingsAndLineEnds_data() {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("blank");
+        const QByteArray card = "BEGIN:VCARD\r\nN:Doe;Jane\r\nTEL:+1 555 010 0100\r\nEND:VCARD\r\n";
+        const QStringList jane{"Jane|Doe|+1 555 010 0100||-"};
+        using E = QStringConverter;
+        QTest::newRow("UTF-16 LE of odd length") << encoded(card, E::Utf16LE, true) + "B" << jane << false;
+        QTest::newRow("UTF-16 BE of odd length, no mark")
+            << encoded(card, E::Utf16BE, false) + "\x42" << jane << false;
+        QTest::newRow("UTF-16 LE cut inside a surrogate pair")
+            << encoded(card + "FN:𠮷", E::Utf16LE, true).chopped(1) << jane << false;
+        QTest::newRow("UTF-16 LE mark only") << QByteArray("\xFF\xFE") << QStringList{} << true;
+        QTest::newRow("UTF-16 BE mark only") << QByteArray("\xFE\xFF") << QStringList{} << true;
+        QTest::newRow("UTF-8 mark only") << QByteArray("\xEF\xBB\xBF") << QStringList{} << true;
+        QTest::newRow("marks and line ends only")
+            << QByteArray("\xEF\xBB\xBF\r\r\n\n \t\r\xEF\xBB\xBF\n") << QStringList{} << true;
+        QTest::newRow("UTF-16 with unpaired surrogates")
+            << encoded("BEGIN:VCARD\r\nN:", E::Utf16LE, true) + QByteArray("\x00\xD8", 2) +
+                   encoded("Doe;Jane\r\nNOTE:", E::Utf16LE, false) + QByteArray("\x00\xDC", 2) +
+                   encoded("\r\nTEL:+1 555 010 0100\r\nEND:VCARD\r\n", E::Utf16LE, false)
+            << QStringList{"Jane|\xEF\xBF\xBD"
+                           "Doe|+1 555 010 0100||-"}
+            << false;
+        QTest::newRow("mixed line ends in one card")
+            << QByteArray("BEGIN:VCARD\rN:Doe;Jane\r\r\nFN:Jane Doe\nTEL:+1 555 01\r\r\r\n 0 0100\r\n"
+                          "EMAIL:jane@\r example.com\r\n\rEND:VCARD\n\r\nBEGIN:VCARD\r\r\nFN:Solo\r\r\r\r\r"
+                          "\nEND:VCARD")
+            << QStringList{"Jane|Doe|+1 555 010 0100|jane@example.com|-", "Solo||||-"} << false;
+        QTest::newRow("only zero bytes") << QByteArray(4096, '\0') << QStringList{} << false;
+        QTest::newRow("only CRs") << QByteArray(1 << 20, '\r') << QStringList{} << true;
+    }
+    void hostileEncodingsAndLineEnds() {
+        QFETCH(QByteArray, data);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, blank);
+        const VCardReader::Result result = VCardReader::read(data);
+        QCOMPARE(summary(result.contacts), expected);
+        QCOMPARE(result.blank, blank);
+        QVERIFY(!holdsCarriageReturn(result.contacts));
+    }
+
     void textDetails_data() {
         QTest::addColumn<QByteArray>("card");
         QTest::addColumn<QString>("expected");
@@ -132,7 +259,16 @@ private Q_SLOTS:
         QCOMPARE(summary(VCardReader::read(card).contacts), QStringList{expected});
     }
 
+    void oversizedAndDeeplyFoldedValues_data() {
+        QTest::addColumn<bool>("utf16");
+        QTest::newRow("UTF-8") << false;
+        QTest::newRow("UTF-16") << true;
+    }
     void oversizedAndDeeplyFoldedValues() {
+        QFETCH(bool, utf16);
+        const auto asWritten = [utf16](QByteArray data) {
+            return utf16 ? encoded(data, QStringConverter::Utf16LE, true) : data;
+        };
         // A photo longer than the line limit, folded into many short lines, is dropped
         // with nothing of it kept; the card's other fields and the next card stay.
         QByteArray data = "BEGIN:VCARD\r\nN:Big;Photo\r\nPHOTO;ENCODING=b:";
@@ -142,7 +278,7 @@ private Q_SLOTS:
              unfolded += chunk.size())
             data += chunk + "\r\n ";
         data += "QUJD\r\nTEL:+1 555 010 0100\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:Next\r\nEND:VCARD\r\n";
-        const auto big = VCardReader::read(data);
+        const auto big = VCardReader::read(asWritten(std::move(data)));
         QCOMPARE(summary(big.contacts), (QStringList{"Photo|Big|+1 555 010 0100||-", "Next||||-"}));
         QCOMPARE(big.droppedProperties, 1);
 
@@ -151,7 +287,7 @@ private Q_SLOTS:
         for (int i = 0; i < 200000; ++i)
             folded += "a\n ";
         folded += "z\nEND:VCARD\n";
-        const auto many = VCardReader::read(folded);
+        const auto many = VCardReader::read(asWritten(folded));
         QCOMPARE(many.contacts.size(), 1);
         QCOMPARE(many.contacts[0].givenName.size(), 200001);
     }

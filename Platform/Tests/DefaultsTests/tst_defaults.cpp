@@ -93,11 +93,55 @@ private Q_SLOTS:
         QCOMPARE(Defaults::get(Defaults::Key<QList<Note>>("notes", {})).size(), 0);
     }
 
+    void unreadableListEntriesAreSkipped_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QList<std::int64_t>>("read");
+        QTest::newRow("one bad entry among good ones")
+            << QVariant(QStringList{"3", "x", "-7"}) << QList<std::int64_t>{3, -7};
+        QTest::newRow("too large for 64 bits")
+            << QVariant(QStringList{"9223372036854775808", "5"}) << QList<std::int64_t>{5};
+        QTest::newRow("a fraction") << QVariant(QStringList{"1.5", "2"}) << QList<std::int64_t>{2};
+        QTest::newRow("mixed item types")
+            << QVariant(QVariantList{qlonglong(4), QStringLiteral("four"), QVariant()})
+            << QList<std::int64_t>{4};
+        QTest::newRow("nothing readable") << QVariant(QStringList{"a", "b"}) << QList<std::int64_t>{};
+        QTest::newRow("a single bad text") << QVariant(QStringLiteral("a")) << QList<std::int64_t>{};
+    }
+    void unreadableListEntriesAreSkipped() {
+        QFETCH(QVariant, stored);
+        QFETCH(QList<std::int64_t>, read);
+        DefaultsStore::standard().setValue("ids", stored);
+        QCOMPARE(Defaults::get(Defaults::Key<QList<std::int64_t>>("ids", {99})), read);
+    }
+
     void valuesSurviveANewStoreOnDisk() {
         const Defaults::Key<QList<std::int64_t>> ids("ids", {});
         Defaults::set(ids, QList<std::int64_t>{1, 2});
         QSettings reread(DefaultsStore::standard().fileName(), QSettings::IniFormat);
         QCOMPARE(reread.value("ids").toStringList(), (QStringList{"1", "2"}));
+    }
+
+    // A configuration key is read, written and observed in the configuration domain,
+    // which removing the standard domain leaves alone.
+    void configurationKeysHaveTheirOwnDomain() {
+        const Defaults::Key<QString> folder("addressBookFolder", "", Defaults::Domain::configuration);
+        const Defaults::Key<QString> standardFolder("addressBookFolder", "");
+        QObject context;
+        QStringList seen;
+        Defaults::observe<QString>(folder, &context, [&](const QString& value) { seen.append(value); });
+        Defaults::set(folder, QStringLiteral("~/Cards"));
+        Defaults::set(standardFolder, QStringLiteral("elsewhere"));
+        QCOMPARE(seen, (QStringList{"", "~/Cards"}));
+        QCOMPARE(Defaults::get(folder), QStringLiteral("~/Cards"));
+        QCOMPARE(DefaultsStore::configuration().keys(), QStringList{"addressBookFolder"});
+        QVERIFY(DefaultsStore::configuration().fileName().endsWith("/VELK/configuration.conf"));
+
+        Defaults::removeAll(Defaults::Domain::standard);
+        QCOMPARE(Defaults::get(folder), QStringLiteral("~/Cards"));
+        QCOMPARE(Defaults::get(standardFolder), QString());
+        Defaults::removeAll();
+        QCOMPARE(Defaults::get(folder), QString());
+        QCOMPARE(seen.last(), QString());
     }
 
     void observationStartsWithTheCurrentValue() {

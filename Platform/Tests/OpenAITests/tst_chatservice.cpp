@@ -86,6 +86,13 @@ private Q_SLOTS:
         Defaults::set(baseURLKey(), QUrl("http://127.0.0.1:9/custom/"));
         QCOMPARE(Configuration().baseURL, QUrl("http://127.0.0.1:9/custom/"));
         QCOMPARE(Configuration().timeout, std::chrono::milliseconds(60s));
+
+        // Only an empty setting means the default; what does not parse stays unparsed.
+        const Defaults::Key<QString> text(baseURLKey().name(), QString());
+        Defaults::set(text, QString());
+        QCOMPARE(Configuration().baseURL, QUrl("https://api.openai.com/v1"));
+        Defaults::set(text, QStringLiteral("http://my llm.local:8080/v1"));
+        QVERIFY(!Configuration().baseURL.isValid());
     }
 
     void answersThatAreNotChatResults_data() {
@@ -201,6 +208,22 @@ private Q_SLOTS:
             QCOMPARE(error.kind(), ServiceError::Kind::timedOut);
             QCOMPARE(error.description(), QStringLiteral("timedOut"));
         }
+    }
+
+    void destroyingTheServiceEndsItsRequests() {
+        StreamingLoopbackServer trickle({1 << 20, 1, 20ms});
+        auto service = std::make_unique<ChatService>(configuration(trickle.url()));
+        QCoro::Task<ChatResult> request = service->chats(query());
+        QTRY_COMPARE_WITH_TIMEOUT(trickle.connectionCount(), 1, 20000);
+        service.reset();
+        try {
+            (void)TestSupport::await(std::move(request), 20s);
+            QFAIL("the call succeeded");
+        } catch (const ServiceError& error) {
+            QCOMPARE(error.kind(), ServiceError::Kind::cancelled);
+            QCOMPARE(error.description(), QStringLiteral("cancelled"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(trickle.openConnections(), 0, 20000);
     }
 
     void hugeAnswerIsRefused() {

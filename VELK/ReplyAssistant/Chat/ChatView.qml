@@ -60,7 +60,7 @@ Item {
                         required property string title
                         required property bool hasContact
                         required property bool hasImage
-                        required property string avatarSource
+                        required property var avatar
                         required property string initials
                         required property var lastMessageDate
                         required property ChatViewState listState
@@ -86,7 +86,7 @@ Item {
                                     visible: row.hasContact
                                     side: 36
                                     hasImage: row.hasImage
-                                    imageSource: row.avatarSource
+                                    image: row.avatar
                                     initials: row.initials
                                 }
                                 Text {

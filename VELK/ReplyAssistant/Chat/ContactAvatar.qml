@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import ZULKit.UI as UI
 
 // A contact's picture filling a circle, or the initials on grey without one.
@@ -7,34 +6,18 @@ Item {
     id: root
 
     required property bool hasImage
-    required property string imageSource
+    // The picture at the avatar's size (a QImage).
+    required property var image
     required property string initials
     property real side: 36
 
     implicitWidth: root.side
     implicitHeight: root.side
 
-    Image {
-        id: picture
+    UI.ContactPhoto {
         objectName: "avatarImage"
         anchors.fill: parent
-        source: root.imageSource
-        fillMode: Image.PreserveAspectCrop
-        sourceSize.width: root.side * 2
-        sourceSize.height: root.side * 2
-        smooth: true
-        visible: false
-    }
-    Rectangle {
-        id: circle
-        anchors.fill: parent
-        radius: width / 2
-        visible: false
-    }
-    OpacityMask {
-        anchors.fill: parent
-        source: picture
-        maskSource: circle
+        image: root.image
         visible: root.hasImage
     }
 

@@ -108,6 +108,10 @@ void AIAssistedReplyViewState::startDrafting() {
     ChatViewModel* chatModel = model();
     if (!chatModel)
         return;
+    // Drafts on their way reach this row too. Its own task would start only
+    // after they may have come in, and would then send the same request again.
+    if (chatModel->isDraftingReplyOptions(m_group.sender))
+        return;
     // Belongs to the model, not the row: a row that goes away leaves it running.
     startTask(chatModel, [chatModel, group = m_group] { return chatModel->generateReplyOptions(group); });
 }

@@ -8,7 +8,9 @@
 #include "tasks.h"
 #include "workspace.h"
 
+#include <QCoroFuture>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QUrl>
 
 namespace {
@@ -84,10 +86,32 @@ QCoro::Task<void> ChatViewModel::refreshVisibleReplyOptions() {
 
 QCoro::Task<void> ChatViewModel::generateReplyOptions(MessageGroup group) {
     const QPointer<ChatViewModel> self(this);
+    const std::pair<QString, ConversationStyle> drafts{group.sender, m_conversationStyle};
+    // Every new list rebuilds the rows, and each row without drafts asks again
+    // while the first answer is still on its way: it waits for that answer
+    // rather than paying for the same request again.
+    if (const auto found = m_draftsInFlight.find(drafts); found != m_draftsInFlight.end()) {
+        QFuture<void> settled = found->second->future();
+        co_await settled;
+        co_return;
+    }
+    const auto inFlight = std::make_shared<QPromise<void>>();
+    inFlight->start();
+    m_draftsInFlight.emplace(drafts, inFlight);
+    // However this ends, the waiting callers go on, after the answer is stored.
+    const auto settle = qScopeGuard([self, drafts, inFlight] {
+        if (self) {
+            const auto found = self->m_draftsInFlight.find(drafts);
+            if (found != self->m_draftsInFlight.end() && found->second == inFlight)
+                self->m_draftsInFlight.erase(found);
+        }
+        inFlight->finish();
+    });
+
     const ChatClient client = Dependencies::get<ChatClientKey>();
     QList<AIReplyOption> options;
     try {
-        auto request = client.generateReplyOptions(group.messages, m_conversationStyle);
+        auto request = client.generateReplyOptions(group.messages, drafts.second);
         options = co_await request;
     } catch (const std::exception& error) {
         printLine(QStringLiteral("Error generating AI response: ") + QString::fromUtf8(error.what()));
@@ -99,6 +123,10 @@ QCoro::Task<void> ChatViewModel::generateReplyOptions(MessageGroup group) {
     ReplyOptionsBySender cache = m_replyOptionsBySender;
     cache.insert(group.sender, options);
     setReplyOptionsBySender(std::move(cache));
+}
+
+bool ChatViewModel::isDraftingReplyOptions(const QString& sender) const {
+    return m_draftsInFlight.contains({sender, m_conversationStyle});
 }
 
 std::optional<QString> ChatViewModel::replyLink(const QString& reply, const QString& sender) {

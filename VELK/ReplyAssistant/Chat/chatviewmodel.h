@@ -10,9 +10,14 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPromise>
 #include <QString>
 #include <QUuid>
 #include <QtQml/qqmlregistration.h>
+
+#include <map>
+#include <memory>
+#include <utility>
 
 // The model behind the reply list: the fetcher's groups in its own order, the
 // drafted reply options per sender, the row whose reply panel is open and the
@@ -52,8 +57,12 @@ public:
     // Empties the drafts and drafts again for the group whose panel is open.
     QCoro::Task<void> refreshVisibleReplyOptions();
     // Asks the chat service for reply options and keeps them under the group's
-    // sender; a failure is printed and leaves the drafts as they were.
+    // sender; a failure is printed and leaves the drafts as they were. While a
+    // request for the sender in the current style is on its way, this waits for
+    // that one instead of sending another.
     QCoro::Task<void> generateReplyOptions(MessageGroup group);
+    // Whether a request for the sender's drafts in the current style is on its way.
+    [[nodiscard]] bool isDraftingReplyOptions(const QString& sender) const;
     // Hands the reply to the messaging application as an "sms:" link and tracks it.
     void sendReply(const QString& reply, const QString& sender);
     // Dismisses every message of the group; the fetcher fetches again.
@@ -81,4 +90,7 @@ private:
     SortOption m_sortOption = SortOption::shortestTime;
     ReplyOptionsBySender m_replyOptionsBySender;
     MessageGroupsFetcher* m_messageGroupsFetcher;
+    // The requests on their way, by sender and style; each settles once its
+    // answer is stored (or has failed).
+    std::map<std::pair<QString, ConversationStyle>, std::shared_ptr<QPromise<void>>> m_draftsInFlight;
 };

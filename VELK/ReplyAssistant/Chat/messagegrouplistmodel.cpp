@@ -1,17 +1,35 @@
 #include "messagegrouplistmodel.h"
 
-#include <QBuffer>
+#include "contactpicture.h"
+#include "contactpictures.h"
+
 #include <QTextBoundaryFinder>
 
-MessageGroupListModel::MessageGroupListModel(QObject* parent) : QAbstractListModel(parent) {}
+#include <cmath>
+
+MessageGroupListModel::MessageGroupListModel(QObject* parent)
+    : QAbstractListModel(parent), m_pixelRatio(ContactPictures::screenPixelRatio()) {}
 
 void MessageGroupListModel::setGroups(QList<MessageGroup> groups) {
     beginResetModel();
     m_groups = std::move(groups);
-    // Encoded once per list, not at every redraw.
-    m_avatarSources.clear();
-    for (const MessageGroup& group : m_groups)
-        m_avatarSources.append(avatarSource(group));
+    QHash<qint64, QImage> avatars;
+    m_avatars.clear();
+    m_avatars.reserve(m_groups.size());
+    for (const MessageGroup& group : std::as_const(m_groups)) {
+        if (!group.contact || !group.contact->image || group.contact->image->isNull()) {
+            m_avatars.append(QImage());
+            continue;
+        }
+        const QImage& picture = *group.contact->image;
+        QImage scaled = m_avatarsByPicture.value(picture.cacheKey());
+        if (scaled.isNull())
+            scaled = avatar(picture, m_pixelRatio);
+        avatars.insert(picture.cacheKey(), scaled);
+        m_avatars.append(scaled);
+    }
+    // Pictures of people no longer listed are let go.
+    m_avatarsByPicture = std::move(avatars);
     endResetModel();
 }
 
@@ -34,9 +52,9 @@ QVariant MessageGroupListModel::data(const QModelIndex& index, int role) const {
     case HasContactRole:
         return group.contact.has_value();
     case HasImageRole:
-        return !m_avatarSources.at(index.row()).isEmpty();
-    case AvatarSourceRole:
-        return m_avatarSources.at(index.row());
+        return !m_avatars.at(index.row()).isNull();
+    case AvatarRole:
+        return m_avatars.at(index.row());
     case InitialsRole:
         return group.contact ? initials(group.contact->name) : QString();
     case LastMessageDateRole: {
@@ -58,7 +76,7 @@ QHash<int, QByteArray> MessageGroupListModel::roleNames() const {
         {TitleRole, "title"},
         {HasContactRole, "hasContact"},
         {HasImageRole, "hasImage"},
-        {AvatarSourceRole, "avatarSource"},
+        {AvatarRole, "avatar"},
         {InitialsRole, "initials"},
         {LastMessageDateRole, "lastMessageDate"},
         {ListRole, "listState"},
@@ -84,15 +102,11 @@ QString MessageGroupListModel::initials(const QString& name) {
     return upper.left(end);
 }
 
-QString MessageGroupListModel::avatarSource(const MessageGroup& group) {
-    if (!group.contact || !group.contact->image || group.contact->image->isNull())
-        return {};
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!group.contact->image->save(&buffer, "PNG"))
-        return {};
-    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+QImage MessageGroupListModel::avatar(const QImage& picture, qreal pixelRatio) {
+    const QSize size = ContactPicture::coveringSize(picture.size(), int(std::ceil(avatarSide * pixelRatio)));
+    if (size == picture.size())
+        return picture;
+    return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 std::optional<double> MessageGroupListModel::lastMessageDate(const MessageGroup& group) {

@@ -3,6 +3,8 @@
 #include "messagegroup.h"
 
 #include <QAbstractListModel>
+#include <QHash>
+#include <QImage>
 #include <QList>
 #include <QtQml/qqmlregistration.h>
 
@@ -20,7 +22,7 @@ public:
         TitleRole,
         HasContactRole,
         HasImageRole,
-        AvatarSourceRole,
+        AvatarRole, // the contact's picture at the avatar's size (a QImage), or an empty one
         InitialsRole,
         LastMessageDateRole, // seconds since 2001, as a double
         ListRole,            // the list the rows belong to (setListValue)
@@ -41,13 +43,21 @@ public:
     [[nodiscard]] static QString title(const MessageGroup& group);
     // The name upper-cased, then its first two characters (as a reader counts them).
     [[nodiscard]] static QString initials(const QString& name);
-    // The contact's picture as a data URL; empty without one.
-    [[nodiscard]] static QString avatarSource(const MessageGroup& group);
+    // The side in points of a row's avatar.
+    static constexpr int avatarSide = 36;
+    // `picture` scaled down to just cover the avatar at `pixelRatio` pixels a point.
+    [[nodiscard]] static QImage avatar(const QImage& picture, qreal pixelRatio);
+    // Pixels per point of the avatars; by default the screens' largest ratio.
+    void setPixelRatio(qreal ratio) { m_pixelRatio = ratio; }
     // The date of the last message; none for a group without messages.
     [[nodiscard]] static std::optional<double> lastMessageDate(const MessageGroup& group);
 
 private:
     QList<MessageGroup> m_groups;
-    QList<QString> m_avatarSources;
+    // Each row's avatar, scaled once per picture: a new list of the same people
+    // reuses them (by the picture's cache key) instead of scaling every photo again.
+    QList<QImage> m_avatars;
+    QHash<qint64, QImage> m_avatarsByPicture;
     QVariant m_listValue;
+    qreal m_pixelRatio;
 };

@@ -36,12 +36,14 @@ std::optional<QString> strictUtf8(const QByteArray& bytes) {
 } // namespace
 
 const Defaults::Key<QString>& APIKeyClient::symmetricKeySetting() {
-    static const Defaults::Key<QString> key(QStringLiteral("symmetricKeyString"), QString());
+    static const Defaults::Key<QString> key(QStringLiteral("symmetricKeyString"), QString(),
+                                            Defaults::Domain::configuration);
     return key;
 }
 
 const Defaults::Key<QString>& APIKeyClient::encryptedAPIKeySetting() {
-    static const Defaults::Key<QString> key(QStringLiteral("encryptedAPIKey"), QString());
+    static const Defaults::Key<QString> key(QStringLiteral("encryptedAPIKey"), QString(),
+                                            Defaults::Domain::configuration);
     return key;
 }
 

@@ -9,17 +9,35 @@
 #include <QCoroTask>
 #include <QList>
 
+#include <concepts>
 #include <functional>
+
+// The three operations of a drafting service.
+using SendMessageOperation =
+    std::function<QCoro::Task<OpenAI::ChatResult>(OpenAI::ChatMessage, OpenAI::ChatMessage)>;
+using GenerateReplyOptionsOperation =
+    std::function<QCoro::Task<QList<AIReplyOption>>(QList<Message>, ConversationStyle)>;
+using GenerateNewReplyOperation =
+    std::function<QCoro::Task<AIReplyOption>(QList<Message>, ConversationStyle)>;
+
+// What a drafting service offers: its three operations, each a read-only
+// property whose value is called.
+template <typename Client>
+concept ChatClientProtocol = requires(const Client& client) {
+    { client.sendMessage } -> std::convertible_to<SendMessageOperation>;
+    { client.generateReplyOptions } -> std::convertible_to<GenerateReplyOptionsOperation>;
+    { client.generateNewReply } -> std::convertible_to<GenerateNewReplyOperation>;
+};
 
 // The reply assistant's drafting service: turns one sender's waiting messages
 // and a style into reply options through the chat-completions service.
 struct ChatClient {
     // Sends the two messages as they are and answers the chat result.
-    std::function<QCoro::Task<OpenAI::ChatResult>(OpenAI::ChatMessage, OpenAI::ChatMessage)> sendMessage;
+    SendMessageOperation sendMessage;
     // The style's system prompt, then one user message per message, in order.
-    std::function<QCoro::Task<QList<AIReplyOption>>(QList<Message>, ConversationStyle)> generateReplyOptions;
+    GenerateReplyOptionsOperation generateReplyOptions;
     // As generateReplyOptions, asking for a single option.
-    std::function<QCoro::Task<AIReplyOption>(QList<Message>, ConversationStyle)> generateNewReply;
+    GenerateNewReplyOperation generateNewReply;
 
     // Each operation reads the openaiClient registry value when it runs.
     static ChatClient live();
@@ -33,6 +51,8 @@ struct ChatClient {
     // As parseReplyOptions for one option at the top level (code 2).
     static AIReplyOption parseReplyOption(const OpenAI::ChatResult& result);
 };
+
+static_assert(ChatClientProtocol<ChatClient>);
 
 struct ChatClientKey {
     using Value = ChatClient;

@@ -50,7 +50,7 @@ class OpenAIClient final : public AIClientProtocol {
 public:
     Dependency<APIKeyClientKey> apiKeyClient;
     QString model = QStringLiteral("gpt-4o-mini");
-    // How long the service may stay silent before the request fails.
+    // How long a request may take in all, however its answer trickles in.
     std::chrono::milliseconds requestTimeout{std::chrono::seconds(60)};
 
     // Throws OpenAIClientError: invalidAPIKey when the opened key is empty

@@ -61,6 +61,9 @@ public:
     }
     void makeKeyAndOrderFront() override { note(QStringLiteral("window to front")); }
 
+    // The user closes the window.
+    void close() { Q_EMIT closed(); }
+
     int contentViews = 0;
 };
 

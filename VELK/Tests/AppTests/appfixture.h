@@ -32,6 +32,8 @@ struct AppFixture {
     // Without an address book the Contacts status stays "not determined".
     explicit AppFixture(bool withAddressBook = true) {
         Dependencies::get<DefaultsKey>()->removeAll();
+        // Nor what an earlier test configured.
+        DefaultsStore::configuration().removeAll();
         if (withAddressBook)
             GroupingFixtures::writeAddressBook(home, GroupingFixtures::card("Ada", "Lovelace", ada) +
                                                          GroupingFixtures::card("Bob", "Byte", bob) +

@@ -172,6 +172,30 @@ private Q_SLOTS:
         QCOMPARE(desktop->window->contentViews, 1);
     }
 
+    void closingTheWindowQuitsOnlyWithoutATray_data() {
+        QTest::addColumn<bool>("trayAvailable");
+        QTest::addColumn<int>("terminations");
+        QTest::newRow("a tray brings the window back: it only hides") << true << 0;
+        QTest::newRow("no tray: nothing could bring it back, so it quits") << false << 1;
+    }
+    void closingTheWindowQuitsOnlyWithoutATray() {
+        QFETCH(bool, trayAvailable);
+        QFETCH(int, terminations);
+        AppFixture f;
+        ConsoleCapture console;
+        auto shell = std::make_unique<FakeShell>(trayAvailable);
+        FakeShell* desktop = shell.get();
+        AppDelegate delegate(std::move(shell));
+        QSignalSpy terminate(&delegate, &AppDelegate::terminateRequested);
+        delegate.applicationDidFinishLaunching();
+        QTRY_VERIFY_WITH_TIMEOUT(console.lines().contains("· window to front"), 10000);
+
+        desktop->window->close();
+        QCOMPARE(terminate.count(), terminations);
+        // The delegate keeps the window either way.
+        QCOMPARE(delegate.window(), desktop->window.data());
+    }
+
     void exitIsTracked() {
         AppFixture f;
         ConsoleCapture console;

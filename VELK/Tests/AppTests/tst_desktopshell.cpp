@@ -1,12 +1,21 @@
 #include "appfixture.h"
+#include "applicationcommands.h"
 #include "appmodel.h"
+#include "defaultsstore.h"
 #include "qtdesktopshell.h"
 #include "quickappwindow.h"
+#include "settingsmenustate.h"
 #include "statusitemimage.h"
+#include "velkapp.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QQuickItem>
+#include <QTimer>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(ZULKit_UIPlugin)
@@ -27,15 +36,26 @@ void writeFile(const QString& path, const QByteArray& contents) {
 // XDG folders inside the test's home for the lifetime of the object.
 struct ScopedDesktop {
     TestSupport::ScopedHome home;
+    QList<std::pair<const char*, std::optional<QByteArray>>> previous;
     ScopedDesktop() {
-        qputenv("XDG_CONFIG_HOME", home.filePath(".config").toLocal8Bit());
-        qputenv("XDG_DATA_HOME", home.filePath(".local/share").toLocal8Bit());
-        qputenv("XDG_CONFIG_DIRS", home.filePath("etc/xdg").toLocal8Bit());
-        qputenv("XDG_DATA_DIRS", home.filePath("usr/share").toLocal8Bit());
+        const std::pair<const char*, const char*> folders[] = {{"XDG_CONFIG_HOME", ".config"},
+                                                               {"XDG_DATA_HOME", ".local/share"},
+                                                               {"XDG_CONFIG_DIRS", "etc/xdg"},
+                                                               {"XDG_DATA_DIRS", "usr/share"}};
+        for (const auto& [name, folder] : folders) {
+            previous.append(
+                {name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
+            qputenv(name, home.filePath(folder).toLocal8Bit());
+        }
     }
+    // The process's own folders come back, so nothing later writes into the user's.
     ~ScopedDesktop() {
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"})
-            qunsetenv(name);
+        for (const auto& [name, value] : previous) {
+            if (value)
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
+        }
     }
 };
 
@@ -144,6 +164,77 @@ private Q_SLOTS:
         QCOMPARE(view->rootObject(), content);
     }
 
+    // The main window only hides when closed; that must not stop the application
+    // from ending (quit() asks each window to close and gives up when one refuses).
+    void theWayOutIsNotBlockedByTheWindow_data() {
+        QTest::addColumn<bool>("quitCommand");
+        QTest::newRow("the Quit command") << true;
+        QTest::newRow("the application's termination") << false;
+    }
+    void theWayOutIsNotBlockedByTheWindow() {
+        QFETCH(bool, quitCommand);
+        AppFixture f;
+        ConsoleCapture console;
+        auto model = AppFixture::settledModel(console, FullDiskAccessStatus::denied,
+                                              Contacts::AuthorizationStatus::authorized);
+        QtDesktopShell shell;
+        auto window = shell.makeWindow(QRect(100, 100, 600, 800), DesktopShell::WindowStyle{});
+        window->setReleasedWhenClosed(false);
+        window->setContentView(model.get());
+        window->makeKeyAndOrderFront();
+        QVERIFY(QTest::qWaitForWindowExposed(static_cast<QuickAppWindow*>(window.get())->view()));
+
+        const std::function<void()> terminate =
+            quitCommand ? SettingsMenuState::terminateAction() : VELKApp::Environment::live().terminate;
+        QTimer::singleShot(0, terminate);
+        // A refused quit would leave the loop running: this bound ends it with a failure.
+        QTimer bound;
+        bound.setSingleShot(true);
+        connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        bound.start(10000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+    }
+
+    void withoutATrayTheWindowOffersTheApplicationMenu() {
+        // The offscreen platform has no tray: the item has no button.
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        QMenu menu;
+        QAction* about = menu.addAction(QStringLiteral("About VELK"));
+        menu.addSeparator();
+        QAction* reset = menu.addAction(QStringLiteral("Reset UserDefaults"));
+        {
+            QtDesktopShell shell;
+            shell.setApplicationMenu(&menu);
+            QVERIFY(ApplicationCommands::shared().actions().isEmpty());
+            auto item = shell.makeStatusItem();
+            QVERIFY(!item->hasButton());
+            QCOMPARE(ApplicationCommands::shared().actions(), menu.actions());
+            QCOMPARE(ApplicationCommands::shared().actions().first(), about);
+            QCOMPARE(ApplicationCommands::shared().actions().last(), reset);
+        }
+        // Gone with the desktop that offered them.
+        QVERIFY(ApplicationCommands::shared().actions().isEmpty());
+    }
+
+    void closingTheWindowIsReported_data() {
+        QTest::addColumn<bool>("releasedWhenClosed");
+        QTest::newRow("kept") << false;
+        QTest::newRow("released") << true;
+    }
+    void closingTheWindowIsReported() {
+        QFETCH(bool, releasedWhenClosed);
+        QtDesktopShell shell;
+        auto window = shell.makeWindow(QRect(100, 100, 600, 800), DesktopShell::WindowStyle{});
+        window->setReleasedWhenClosed(releasedWhenClosed);
+        QSignalSpy closed(window.get(), &AppWindow::closed);
+        window->makeKeyAndOrderFront();
+        ContentWindow* view = static_cast<QuickAppWindow*>(window.get())->view();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        view->close();
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!view->isVisible());
+    }
+
     void thePopoverHostsItsOwnContentAndStaysHidden() {
         AppFixture f;
         ConsoleCapture console;
@@ -152,19 +243,33 @@ private Q_SLOTS:
         QtDesktopShell shell;
         auto popover = shell.makePopover(QSize(400, 600), model.get());
         ContentWindow* view = static_cast<QuickPopover*>(popover.get())->view();
-        QVERIFY(view->rootObject());
         QCOMPARE(view->size(), QSize(400, 600));
         QVERIFY(!view->isVisible());
-        // Never shown, so it builds neither screen and never fetches or tracks anything.
-        const auto items = view->rootObject()->childItems();
-        QVERIFY(std::none_of(items.begin(), items.end(), [](const QQuickItem* item) {
-            return item->objectName() == "mainContent" || item->objectName() == "permissionsView";
-        }));
+        // Never shown, so it never fetches or tracks anything.
         QCoreApplication::processEvents();
         QVERIFY(console.lines().filter("· mixpanel").isEmpty());
         QCOMPARE(f.reader->calls, 0);
+
+        // It holds no view models that would follow the window's fetches and store the
+        // groups again: every new MessagesViewModel writes back the sort option at once.
+        QVERIFY(!view->rootObject());
+        QVERIFY(!DefaultsStore::standard().contains(QStringLiteral("sortOption")));
+
+        // Shown, it hosts its own ContentView on the shared model.
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QVERIFY(view->rootObject());
+        QCOMPARE(view->rootObject()->property("model").value<QObject*>(), model.get());
+        view->hide();
     }
 };
 
-VELK_GUI_TEST_MAIN(DesktopShellTest)
+int main(int argc, char** argv) {
+    TestSupport::prepareTestProcess();
+    // The application menu is made of widgets, as in the application.
+    QApplication application(argc, argv);
+    DesktopShellTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_desktopshell.moc"

@@ -1,8 +1,10 @@
 #include "appdelegate.h"
 #include "appfixture.h"
 #include "appsettingkeys.h"
+#include "configurationkeys.h"
 #include "defaults.h"
 #include "loopbackserver.h"
+#include "settingsmenustate.h"
 #include "standardupdatercontroller.h"
 #include "updatealerts.h"
 #include "updater.h"
@@ -11,9 +13,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QJsonArray>
 #include <QMenu>
 #include <QQuickWindow>
 #include <QSignalSpy>
+
+#include <csignal>
 
 namespace {
 
@@ -32,6 +37,17 @@ VELKApp::Environment recordingEnvironment(Recorded& recorded) {
     environment.terminate = [&recorded] { recorded.calls.append(QStringLiteral("terminate")); };
     environment.showAboutPanel = [&recorded] { recorded.calls.append(QStringLiteral("about")); };
     return environment;
+}
+
+// What the analytics service received, one entry per event: its name and "source".
+QStringList receivedEvents(const LoopbackServer& service) {
+    QStringList events;
+    for (const RecordedRequest& request : service.requests()) {
+        for (const QJsonValue& event : QJsonDocument::fromJson(request.body).array())
+            events.append(event[QLatin1String("event")].toString() + QLatin1Char(' ') +
+                          event[QLatin1String("properties")][QLatin1String("source")].toString());
+    }
+    return events;
 }
 
 QStringList menuTexts(const QMenu& menu) {
@@ -60,6 +76,19 @@ private Q_SLOTS:
         QVERIFY(!console.lines().contains("Setting up application"));
         QTRY_VERIFY_WITH_TIMEOUT(console.lines().contains("· window to front"), 10000);
         QCOMPARE(desktop->applicationMenu, app.applicationMenu());
+    }
+
+    void withoutATrayClosingTheWindowEndsTheApplication() {
+        AppFixture f;
+        ConsoleCapture console;
+        Recorded recorded;
+        auto shell = std::make_unique<AppFakes::FakeShell>(false);
+        AppFakes::FakeShell* desktop = shell.get();
+        VELKApp app(std::move(shell), recordingEnvironment(recorded));
+        QTRY_VERIFY_WITH_TIMEOUT(console.lines().contains("· window to front"), 10000);
+        desktop->window->close();
+        // The application's normal way out, the one its Quit command and reset take.
+        QCOMPARE(recorded.calls, QStringList{"terminate"});
     }
 
     void theApplicationMenu() {
@@ -119,6 +148,83 @@ private Q_SLOTS:
         QCOMPARE(DefaultsStore::standard().keys(), QStringList());
         QCOMPARE(Defaults::get(SettingKeys::sortOption()), SettingKeys::sortOption().defaultValue());
         QVERIFY(Defaults::get(SettingKeys::dismissedMessageIDs()).isEmpty());
+    }
+
+    // The reset removes what the application and the kit keep, never what the user configured.
+    void resetKeepsTheUserConfiguration() {
+        AppFixture f;
+        Recorded recorded;
+        VELKApp app(std::make_unique<AppFakes::FakeShell>(), recordingEnvironment(recorded));
+        const auto configuration = ConfigurationKeys::all();
+        for (const auto& entry : configuration)
+            entry.set();
+        Defaults::set(SettingKeys::sortOption(), SortOption(SortOption::alphabetical));
+        Dependencies::get<DefaultsKey>()->set(true, SettingKeys::userOnboarded());
+
+        app.resetUserDefaults();
+        QCOMPARE(recorded.calls.last(), QStringLiteral("terminate"));
+        QCOMPARE(DefaultsStore::standard().keys(), QStringList());
+        for (const auto& entry : configuration)
+            QCOMPARE(entry.read(), entry.text);
+    }
+
+    // At logout the session sends SIGTERM; a terminal sends SIGINT or SIGHUP.
+    void terminationSignalsQuitTheNormalWay_data() {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+    void terminationSignalsQuitTheNormalWay() {
+        QFETCH(int, signalNumber);
+        AppFixture f;
+        Recorded recorded;
+        struct sigaction before {};
+        QCOMPARE(::sigaction(signalNumber, nullptr, &before), 0);
+        {
+            VELKApp app(std::make_unique<AppFakes::FakeShell>(), recordingEnvironment(recorded));
+            QCOMPARE(::raise(signalNumber), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(recorded.calls, QStringList{"terminate"}, 10000);
+        }
+        // Gone with the application object: the earlier action is back.
+        struct sigaction after {};
+        QCOMPARE(::sigaction(signalNumber, nullptr, &after), 0);
+        QVERIFY(after.sa_handler == before.sa_handler);
+    }
+
+    // The whole way out, as the running application takes it: the event loop ends,
+    // "App Exited" is tracked and reaches the analytics service before the
+    // application object returns.
+    void quittingDeliversTheExitEvent_data() {
+        QTest::addColumn<int>("signalNumber"); // 0: the Quit command
+        QTest::newRow("Quit command") << 0;
+        QTest::newRow("SIGTERM") << SIGTERM;
+    }
+    void quittingDeliversTheExitEvent() {
+        QFETCH(int, signalNumber);
+        AppFixture f;
+        ConsoleCapture console;
+        LoopbackServer service;
+        service.on("/track", [](const RecordedRequest&) { return CannedResponse{200, "1", "text/plain"}; });
+        Defaults::set(MixpanelClient::projectTokenSetting(),
+                      QStringLiteral("0123456789abcdef0123456789abcdef"));
+        Defaults::set(Analytics::apiHostKey(), service.url());
+        Dependencies::Override<MixpanelKey> analytics(MixpanelClient::live());
+        Recorded recorded;
+        VELKApp::Environment environment = recordingEnvironment(recorded);
+        environment.terminate = VELKApp::Environment::live().terminate;
+        VELKApp app(std::make_unique<AppFakes::FakeShell>(), environment);
+        QTRY_VERIFY_WITH_TIMEOUT(console.lines().contains("AppDelegate setup complete"), 10000);
+
+        QTimer::singleShot(0, [signalNumber] {
+            if (signalNumber == 0)
+                SettingsMenuState::terminateAction()();
+            else
+                ::raise(signalNumber);
+        });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(receivedEvents(service),
+                 (QStringList{"App Launched AppDelegate", "App Exited AppDelegate"}));
     }
 
     void theShortcutWorksInEveryWindow() {

@@ -2,9 +2,11 @@
 
 #include "genericdbfetcher.h"
 
+#include <QBuffer>
 #include <QCoroFuture>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 
 namespace GroupingFixtures {
 
@@ -35,6 +37,22 @@ QString card(const QString& given, const QString& family, const QString& phone, 
     if (!email.isEmpty())
         text += QStringLiteral("EMAIL;TYPE=INTERNET:%1\r\n").arg(email);
     return text + QStringLiteral("END:VCARD\r\n");
+}
+
+QString withPhoto(QString card, const QByteArray& photo) {
+    return card.replace(QStringLiteral("END:VCARD"), QStringLiteral("PHOTO;ENCODING=b:") +
+                                                         QString::fromLatin1(photo.toBase64()) +
+                                                         QStringLiteral("\r\nEND:VCARD"));
+}
+
+QByteArray photo(QSize size, QColor colour, const char* format) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
 }
 
 namespace {

@@ -5,8 +5,11 @@
 #include "messagesfetcher.h"
 #include "testsupport.h"
 
+#include <QByteArray>
+#include <QColor>
 #include <QFuture>
 #include <QList>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -23,6 +26,10 @@ Message message(std::int64_t id, const QString& sender, double date, std::int64_
 void writeAddressBook(const TestSupport::ScopedHome& home, const QString& vcards);
 // A vCard 3.0 card.
 QString card(const QString& given, const QString& family, const QString& phone, const QString& email = {});
+// The card with `photo` as its picture.
+QString withPhoto(QString card, const QByteArray& photo);
+// A photo of one colour, encoded as `format` ("JPEG", "PNG").
+QByteArray photo(QSize size, QColor colour, const char* format);
 
 // A reader that answers fetchReadUnreplied with whatever `answer` gives, and counts calls.
 // While `gate` is unfinished an answer waits for it; `answered` counts answers given.

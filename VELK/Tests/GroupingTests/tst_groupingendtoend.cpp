@@ -27,6 +27,9 @@ const QString kStranger = QStringLiteral("+15555550999");
 constexpr int kBound = 10000;
 // Short, so a test does not wait long for a batch; the bounds stay generous.
 constexpr double kLatency = 0.1;
+// How long the reader waits for the messaging app's lock; a test that holds the
+// lock holds it for longer.
+constexpr std::chrono::milliseconds kBusyTimeout{200};
 
 Date hoursAgo(double hours) {
     return Date::now().addingTimeInterval(-hours * 3600);
@@ -49,6 +52,20 @@ public:
     // A message from the only other person of a one-to-one chat; answers its row identifier.
     std::int64_t receive(std::int64_t chatID, const QString& text) {
         exec("BEGIN IMMEDIATE");
+        const std::int64_t messageID = insert(chatID, text);
+        exec("COMMIT");
+        return messageID;
+    }
+
+    // The same, stopped before the commit: the app holds its write lock until commit().
+    std::int64_t beginReceiving(std::int64_t chatID, const QString& text) {
+        exec("BEGIN EXCLUSIVE");
+        return insert(chatID, text);
+    }
+    void commit() { exec("COMMIT"); }
+
+private:
+    std::int64_t insert(std::int64_t chatID, const QString& text) {
         const std::int64_t handleID =
             single("SELECT handle_id FROM chat_handle_join WHERE chat_id = ?", chatID);
         const QByteArray body = ChatDB::encodeBody(text, ChatDB::BodyFormat::TypedStream);
@@ -71,11 +88,9 @@ public:
         sqlite3_bind_int64(join, 2, messageID);
         sqlite3_bind_int64(join, 3, date);
         step(join);
-        exec("COMMIT");
         return messageID;
     }
 
-private:
     void exec(const char* sql) {
         if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
             throw std::runtime_error(sqlite3_errmsg(m_db));
@@ -109,7 +124,8 @@ private:
 
 // The live reader, counting the unanswered-messages queries it is asked for.
 MessagesFetcher countingReader(const QString& path, std::shared_ptr<int> calls) {
-    MessagesFetcher reader = MessagesExtractor::fetcher(std::make_shared<MessagesExtractor>(path));
+    MessagesFetcher reader =
+        MessagesExtractor::fetcher(std::make_shared<MessagesExtractor>(path, kBusyTimeout));
     reader._fetchReadUnreplied = [inner = reader._fetchReadUnreplied, calls](std::int64_t days) {
         ++*calls;
         return inner(days);
@@ -120,6 +136,10 @@ MessagesFetcher countingReader(const QString& path, std::shared_ptr<int> calls) 
 // A home with chat.db and an address book; the messaging app running; a fetcher
 // over the live reader watching the home's Messages folder.
 struct Fixture {
+    // The messaging app keeps its database in write-ahead-log mode; copies and
+    // older systems have it in rollback-journal mode, where a writer locks readers out.
+    enum class Journal { writeAheadLog, rollback };
+
     TestSupport::ScopedHome home;
     QString dbPath = home.makePath("Library/Messages") + QStringLiteral("/chat.db");
     std::int64_t adaChat = 0;
@@ -128,7 +148,7 @@ struct Fixture {
     std::optional<Dependencies::Override<MessagesFetcherKey>> readerOverride;
     std::unique_ptr<MessageGroupsFetcher> fetcher;
 
-    Fixture() {
+    explicit Fixture(Journal journal = Journal::writeAheadLog) {
         Dependencies::get<DefaultsKey>()->removeAll();
         writeAddressBook(home, card("Ada", "Lovelace", "+1 (555) 555-0100") +
                                    card("Bob", "Byte", QString(), QStringLiteral("Bob@Example.com")) +
@@ -149,6 +169,8 @@ struct Fixture {
             // Answered: nothing waits here.
             db.add({.participants = {kCy},
                     .messages = {ChatDB::them(hoursAgo(3), "Ping"), ChatDB::me(hoursAgo(1), "Pong")}});
+            if (journal == Journal::rollback)
+                db.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         }
         app.emplace(dbPath);
         readerOverride.emplace(countingReader(dbPath, queries));
@@ -208,6 +230,30 @@ private Q_SLOTS:
         QVERIFY(console.lines().contains("File system events received"));
         QVERIFY(console.lines().contains("HiveViewModel: file system events received"));
         QVERIFY(*f.queries > queriesBefore);
+        QCOMPARE(sortedSenders(f.fetcher->messageGroups()), (QStringList{kAda, kBob}));
+    }
+
+    void aWriteInProgressKeepsTheGroupsUntilItIsCommitted() {
+        Fixture f(Fixture::Journal::rollback);
+        TestSupport::await(f.fetcher->fetchMessageGroups());
+        const QList<MessageGroup> before = f.fetcher->messageGroups();
+        QCOMPARE(sortedSenders(before), (QStringList{kAda, kBob}));
+        ConsoleCapture console;
+        QSignalSpy published(f.fetcher.get(), &MessageGroupsFetcher::messageGroupsChanged);
+
+        // The app writes a message and holds its lock for longer than the reader waits;
+        // its journal appearing starts a fetch.
+        const std::int64_t id = f.app->beginReceiving(f.adaChat, "Hello?");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            console.lines().contains("Error fetching messages: Can not step statement: database is locked"),
+            kBound);
+        QCOMPARE(published.count(), 0);
+        QCOMPARE(f.fetcher->messageGroups(), before);
+        QVERIFY(!console.lines().join('\n').contains("Updated message groups"));
+
+        f.app->commit();
+        QTRY_VERIFY_WITH_TIMEOUT(f.groupOf(kAda) && ids(*f.groupOf(kAda)).contains(id), kBound);
+        QCOMPARE(texts(*f.groupOf(kAda)), (QStringList{"Sure", "Where?", "Hello?"}));
         QCOMPARE(sortedSenders(f.fetcher->messageGroups()), (QStringList{kAda, kBob}));
     }
 

@@ -1,13 +1,18 @@
 #include "appsettingkeys.h"
 #include "console.h"
 #include "defaultsclient.h"
+#include "defaultsstore.h"
 #include "groupingfixtures.h"
 #include "messagegroupsfetcher.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QMutex>
 #include <QPromise>
 #include <QSignalSpy>
+#include <QThread>
+
+#include <atomic>
 
 using namespace GroupingFixtures;
 
@@ -107,16 +112,7 @@ private Q_SLOTS:
 
     void cardPhotosBecomePicturesFetchAfterFetch() {
         Fixture f;
-        QImage photo(4, 3, QImage::Format_RGB32);
-        photo.fill(Qt::red);
-        QBuffer png;
-        png.open(QIODevice::WriteOnly);
-        photo.save(&png, "PNG");
-        const auto withPhoto = [](QString card, const QByteArray& bytes) {
-            return card.replace("END:VCARD",
-                                "PHOTO;ENCODING=b;TYPE=PNG:" + bytes.toBase64() + "\r\nEND:VCARD");
-        };
-        writeAddressBook(f.home, withPhoto(card("Ada", "", kAda), png.data()) +
+        writeAddressBook(f.home, withPhoto(card("Ada", "", kAda), photo(QSize(4, 3), Qt::red, "PNG")) +
                                      withPhoto(card("Bob", "", kBob), "not a picture"));
         for (int fetch = 0; fetch < 2; ++fetch) {
             f.fetch({message(1, kAda, 10), message(2, kBob, 11)});
@@ -127,6 +123,71 @@ private Q_SLOTS:
         }
     }
 
+    void photosAreDecodedOffTheMainThreadOncePerCardChangeAtTheDrawnSize() {
+        Fixture f;
+        struct Decoding {
+            QByteArray photo;
+            int side = 0;
+            bool onMainThread = false;
+        };
+        QMutex mutex;
+        QList<Decoding> decodings;
+        f.fetcher->pictures().setPixelRatio([] { return 2.0; });
+        f.fetcher->pictures().setDecoder([&](const QByteArray& bytes, int side) {
+            {
+                QMutexLocker lock(&mutex);
+                decodings.append({bytes, side, QThread::currentThread() == qApp->thread()});
+            }
+            return ContactPicture::decode(bytes, side);
+        });
+        const auto decoded = [&] {
+            QMutexLocker lock(&mutex);
+            return decodings;
+        };
+        const QByteArray camera = photo(QSize(2000, 1500), Qt::red, "JPEG");
+        writeAddressBook(f.home, withPhoto(card("Ada", "", kAda), camera) + card("Bob", "", kBob));
+
+        // Drawn at most 100 points across, at two pixels a point: read at 266 by 200
+        // once, and the same picture every later fetch.
+        for (int fetch = 0; fetch < 3; ++fetch) {
+            f.fetch({message(1, kAda, 10), message(2, kBob, 11)});
+            QCOMPARE(f.group(kAda).contact->image->size(), QSize(266, 200));
+            QVERIFY(!f.group(kBob).contact->image);
+        }
+        QCOMPARE(decoded().size(), 1);
+        QCOMPARE(decoded().first().photo, camera);
+        QCOMPARE(decoded().first().side, 200);
+        QVERIFY(!decoded().first().onMainThread);
+
+        // A new photo on the card is read once more, and shown.
+        const QByteArray portrait = photo(QSize(1500, 2000), Qt::blue, "JPEG");
+        writeAddressBook(f.home, withPhoto(card("Ada", "", kAda), portrait) + card("Bob", "", kBob));
+        f.fetch({message(1, kAda, 10), message(2, kBob, 11)});
+        f.fetch({message(1, kAda, 10), message(2, kBob, 11)});
+        QCOMPARE(decoded().size(), 2);
+        QCOMPARE(decoded().last().photo, portrait);
+        QVERIFY(!decoded().last().onMainThread);
+        QCOMPARE(f.group(kAda).contact->image->size(), QSize(200, 266));
+        QVERIFY(f.group(kAda).contact->image->pixelColor(100, 133).blue() > 240);
+    }
+
+    void overlappingFetchesDecodeAPhotoOnce() {
+        Fixture f;
+        std::atomic<int> decodings = 0;
+        f.fetcher->pictures().setDecoder([&](const QByteArray& bytes, int side) {
+            ++decodings;
+            return ContactPicture::decode(bytes, side);
+        });
+        writeAddressBook(f.home, withPhoto(card("Ada", "", kAda), photo(QSize(800, 600), Qt::red, "JPEG")));
+        f.reader->answer = [](std::int64_t) { return QList<Message>{message(1, kAda, 10)}; };
+        auto first = f.fetcher->fetchMessageGroups();
+        auto second = f.fetcher->fetchMessageGroups();
+        TestSupport::await(std::move(first));
+        TestSupport::await(std::move(second));
+        QCOMPARE(decodings.load(), 1);
+        QCOMPARE(f.group(kAda).contact->image->size(), QSize(133, 100));
+    }
+
     void everyFetchMakesNewIdentifiers() {
         Fixture f;
         const auto first = f.fetch({message(1, kAda, 10)});
@@ -135,16 +196,21 @@ private Q_SLOTS:
         QVERIFY(first.first().contact->id != second.first().contact->id);
     }
 
-    void aFailingReaderPublishesAnEmptyList() {
+    void aFailingReaderKeepsTheLastGroups() {
         Fixture f;
         f.fetch({message(1, kAda, 10)});
-        QCOMPARE(f.fetcher->messageGroups().size(), 1);
+        const QList<MessageGroup> before = f.fetcher->messageGroups();
+        QCOMPARE(before.size(), 1);
         ConsoleCapture console;
         QSignalSpy published(f.fetcher.get(), &MessageGroupsFetcher::messageGroupsChanged);
+        QSignalSpy failed(f.fetcher.get(), &MessageGroupsFetcher::fetchFailed);
         f.reader->fail = true;
         TestSupport::await(f.fetcher->fetchMessageGroups());
-        QVERIFY(f.fetcher->messageGroups().isEmpty());
-        QCOMPARE(published.count(), 1);
+        QCOMPARE(f.fetcher->messageGroups(), before);
+        QCOMPARE(published.count(), 0);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().first().toString(),
+                 QStringLiteral("Can not open database: unable to open database file"));
         QCOMPARE(console.lines(),
                  QStringList{"Error fetching messages: Can not open database: unable to open database file"});
     }
@@ -182,6 +248,29 @@ private Q_SLOTS:
         MessageGroupsFetcher again(QStringLiteral("~/Library/Messages/"), 0.05);
         QCOMPARE(again.dismissedMessageIDs(), QSet<std::int64_t>{1});
         QVERIFY(again.dismissedGroups().isEmpty());
+    }
+
+    void earlierDismissalsSurviveLaterOnes() {
+        Fixture f;
+        // An earlier launch stored three dismissals; one of them has been mangled since.
+        DefaultsStore::standard().setValue(SettingKeys::dismissedMessageIDs().name(),
+                                           QStringList{"1", "not a number", "3"});
+        f.fetcher = std::make_unique<MessageGroupsFetcher>(QStringLiteral("~/Library/Messages/"), 0.05);
+        QCOMPARE(f.fetcher->dismissedMessageIDs(), (QSet<std::int64_t>{1, 3}));
+        f.fetch({message(1, kAda, 10), message(2, kAda, 11), message(3, kBob, 12), message(4, kBob, 13),
+                 message(5, kBob, 14)});
+        QCOMPARE(ids(f.group(kAda)), QList<std::int64_t>{2});
+        QCOMPARE(ids(f.group(kBob)), (QList<std::int64_t>{4, 5}));
+
+        // Two later dismissals, each written over the stored list: it keeps every earlier one.
+        f.fetcher->dismissMessages({4});
+        f.fetcher->dismissMessages({2});
+        const QList<std::int64_t> stored =
+            Dependencies::get<DefaultsKey>()->get(SettingKeys::dismissedMessageIDs());
+        QCOMPARE(QSet<std::int64_t>(stored.begin(), stored.end()), (QSet<std::int64_t>{1, 2, 3, 4}));
+        MessageGroupsFetcher again(QStringLiteral("~/Library/Messages/"), 0.05);
+        QCOMPARE(again.dismissedMessageIDs(), (QSet<std::int64_t>{1, 2, 3, 4}));
+        QTRY_COMPARE_WITH_TIMEOUT(f.reader->calls, 3, 10000);
     }
 
     void dismissingUnknownIdentifiersStillAnnouncesAndFetches() {
@@ -228,6 +317,21 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(f.reader->calls, 1, 10000);
         QVERIFY(console.lines().contains("File system events received"));
         QVERIFY(console.lines().contains("HiveViewModel: file system events received"));
+    }
+
+    void servesThroughItsProtocol() {
+        static_assert(std::is_base_of_v<MessageGroupsFetcherProtocol, MessageGroupsFetcher>);
+        Fixture f;
+        MessageGroupsFetcherProtocol& source = *f.fetcher;
+        f.reader->answer = [](std::int64_t) {
+            return QList<Message>{message(1, kAda, 10), message(2, kBob, 11)};
+        };
+        TestSupport::await(source.fetchMessageGroups());
+        QCOMPARE(source.messageGroups().size(), 2);
+        f.reader->answer = [](std::int64_t) { return QList<Message>{message(2, kBob, 11)}; };
+        source.dismissMessages({1});
+        QCOMPARE(f.fetcher->dismissedGroups(), QSet<QString>{kAda});
+        QTRY_COMPARE_WITH_TIMEOUT(source.messageGroups().size(), 1, 10000);
     }
 
     void sharedIsTheRegistryValue() {

@@ -270,6 +270,32 @@ private Q_SLOTS:
         QCOMPARE(counts(model), (Counts{1, 1, 2, 1}));
     }
 
+    void aFailedFetchShowsItsErrorAndKeepsTheCounts() {
+        Fixture f;
+        f.fetch({ago(1, kAda, 60), ago(2, kBob, 60)});
+        MessagesViewModel model;
+        settle(model);
+        QCOMPARE(counts(model), (Counts{2, 2, 4, 2}));
+
+        f.reader->fail = true;
+        QSignalSpy changed(&model, &MessagesViewModel::stateChanged);
+        model.loadMessageGroups();
+        QVERIFY(changed.wait(kBound));
+        QCOMPARE(model.state(), MessagesViewModel::State::failure(
+                                    {QStringLiteral("VELK.MessageGroupsFetcher"), 1,
+                                     QStringLiteral("Can not open database: unable to open database file")}));
+        // The tray's count is still that of the groups last shown.
+        QCOMPARE(counts(model), (Counts{2, 2, 4, 2}));
+
+        // A fetch that works again brings the list back.
+        f.reader->fail = false;
+        f.reader->answer = [](std::int64_t) { return QList<Message>{ago(3, kCy, 60)}; };
+        model.loadMessageGroups();
+        QTRY_COMPARE_WITH_TIMEOUT(model.state().kind, MessagesViewModel::State::Kind::messages, kBound);
+        QCOMPARE(senders(model.state().groups), QStringList{kCy});
+        QCOMPARE(counts(model), (Counts{1, 1, 2, 1}));
+    }
+
     void daysToFetchIsKeptAndAtLeastOneIsFetched_data() {
         QTest::addColumn<qint64>("days");
         QTest::addColumn<qint64>("fetched");

@@ -17,13 +17,6 @@ QList<MessageGroup> groups(int count) {
     return result;
 }
 
-// A bubble's frame in the window whose corrected centre is (x, y): on an even
-// row the fisheye looks half a cell right of the frame's centre.
-QRectF frameWithCorrectedCentre(double x, double y, bool evenRow) {
-    const double frameX = x - (evenRow ? 50 : 0);
-    return {frameX - 50, y - 50, 100, 100};
-}
-
 } // namespace
 
 class HiveLayoutTest : public QObject {
@@ -116,21 +109,33 @@ private Q_SLOTS:
                 1e-9);
     }
 
+    void fisheyeCorrectsEvenRowsByHalfACell_data() {
+        QTest::addColumn<QPointF>("frameCentre");
+        QTest::addColumn<bool>("evenRow");
+        QTest::addColumn<double>("scale");
+        // Both with the corrected centre above the window's centre. (Along a line
+        // through the top border the scale does not depend on x, so these two
+        // cannot tell one correction from another.)
+        QTest::newRow("row 0, above the centre") << QPointF(250, 100) << true << 0.825;
+        QTest::newRow("row 1, above the centre") << QPointF(300, 100) << false << 0.825;
+        // Towards the right border the scale follows x: corrected by 50 the centre
+        // lies 8 short of the border (by the drawn 58 it would lie on it, scale 0).
+        QTest::newRow("row 0, 8 short of the border after half a cell")
+            << QPointF(542, 400) << true << 8.0 / 300 * 3.3;
+        QTest::newRow("row 0, on the border after half a cell") << QPointF(550, 400) << true << 0.0;
+        QTest::newRow("row 1, not corrected") << QPointF(542, 400) << false << 58.0 / 300 * 3.3;
+    }
     void fisheyeCorrectsEvenRowsByHalfACell() {
+        QFETCH(QPointF, frameCentre);
+        QFETCH(bool, evenRow);
+        QFETCH(double, scale);
         HiveView::updateGridItems(9);
         const QList<MessageGroup> list = groups(9);
-        const QPointF center(300, 400);
-        // Row 0 (even) and row 1 (odd), both with the corrected centre above the window's centre.
-        QCOMPARE(HiveView::cellScale(list, list.at(0).id, frameWithCorrectedCentre(300, 100, true),
-                                     QSizeF(100, 100), center),
-                 0.825);
-        QCOMPARE(HiveView::cellScale(list, list.at(3).id, frameWithCorrectedCentre(300, 100, false),
-                                     QSizeF(100, 100), center),
-                 0.825);
-        // The same frame on an even row is looked at 50 points further right.
-        const QRectF frame(250, 50, 100, 100);
-        QVERIFY(HiveView::cellScale(list, list.at(0).id, frame, QSizeF(100, 100), center) !=
-                HiveView::cellScale(list, list.at(3).id, frame, QSizeF(100, 100), center));
+        // Position 0 is on row 0, position 3 on row 1 of three columns.
+        const QUuid id = list.at(evenRow ? 0 : 3).id;
+        const QRectF frame(frameCentre - QPointF(50, 50), QSizeF(100, 100));
+        const double found = HiveView::cellScale(list, id, frame, QSizeF(100, 100), QPointF(300, 400));
+        QVERIFY2(qAbs(found - scale) < 1e-9, qPrintable(QString::number(found)));
     }
 
     void withoutAWindowBubblesAreFullSize() {

@@ -164,6 +164,8 @@ private Q_SLOTS:
     }
 
     void dragsPanAndShortOnesDoNot() {
+        auto workspace = std::make_shared<RecordingWorkspace>();
+        Dependencies::Override<WorkspaceKey> useWorkspace(workspace);
         HiveWorld world(people());
         world.answer(messages(4));
         ViewHarness harness;
@@ -181,6 +183,12 @@ private Q_SLOTS:
         drag(harness.window(), QPoint(100, 700), QPoint(6, 6));
         harness.settle();
         QCOMPARE(grid->position(), QPointF(130, -20));
+
+        // Started on a bubble, a drag pans all the same and opens nothing.
+        drag(harness.window(), centreOf(cells(harness.root()).at(0)), QPoint(-40, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(grid->position(), QPointF(90, -20), 10000);
+        harness.settle();
+        QVERIFY(workspace->openedLinks().isEmpty());
     }
 
     void ctrlWheelZooms() {
@@ -222,6 +230,57 @@ private Q_SLOTS:
         QTest::mouseClick(harness.window(), Qt::LeftButton, Qt::NoModifier, edge);
         QTRY_COMPARE_WITH_TIMEOUT(workspace->openedLinks().size(), 2, 10000);
         QCOMPARE(workspace->openedLinks().last(), "sms://" + phone(1) + "?");
+    }
+
+    void whereHitBoxesOverlapOnlyTheBubbleOnTopTakesTheClick() {
+        auto workspace = std::make_shared<RecordingWorkspace>();
+        Dependencies::Override<WorkspaceKey> useWorkspace(workspace);
+        HiveWorld world(people());
+        world.answer(messages(4));
+        ViewHarness harness;
+        QQuickItem* view =
+            harness.load(viewURL, {{"viewModel", QVariant::fromValue(&world.viewModel())}}, QSize(600, 800));
+        QTRY_COMPARE_WITH_TIMEOUT(cells(view).size(), 4, 10000);
+        harness.settle();
+
+        // The first bubble of row 0 (shifted right) and the first of row 1, drawn after it.
+        QQuickItem* below = cells(view).at(0);
+        QQuickItem* above = cells(view).at(2);
+        const auto hitBoxInWindow = [](QQuickItem* cell) {
+            QQuickItem* box = child(cell, "hitBox");
+            return box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+        };
+        const QRectF both = hitBoxInWindow(below) & hitBoxInWindow(above);
+        const QPoint point = both.center().toPoint();
+        QVERIFY2(both.contains(point) && QRectF(0, 0, 600, 800).contains(point),
+                 "the hit boxes overlap at a point of the window");
+        // Outside both bubbles: the overlap lies in the ring around them.
+        QVERIFY(!below->mapRectToScene(QRectF(0, 0, 100, 100)).contains(point));
+        QVERIFY(!above->mapRectToScene(QRectF(0, 0, 100, 100)).contains(point));
+
+        const auto linkOf = [&world](QQuickItem* cell) {
+            const QUuid id(cell->parentItem()->property("groupId").toString());
+            for (const MessageGroup& group : world.viewModel().messageGroups())
+                if (group.id == id)
+                    return "sms://" + group.sender + "?";
+            return QString();
+        };
+        QTest::mouseClick(harness.window(), Qt::LeftButton, Qt::NoModifier, point);
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace->openedLinks().isEmpty(), 10000);
+        harness.settle();
+        QCOMPARE(workspace->openedLinks(), QStringList{linkOf(above)});
+
+        // The context menu too: one, the top bubble's.
+        QTest::mouseClick(harness.window(), Qt::RightButton, Qt::NoModifier, point);
+        harness.settle();
+        QList<QObject*> opened;
+        for (QQuickItem* cell : cells(view))
+            for (QObject* menu :
+                 cell->parentItem()->findChildren<QObject*>(QStringLiteral("cellContextMenu")))
+                if (menu->property("visible").toBool())
+                    opened.append(menu);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first()->parent(), above->parentItem());
     }
 
     void ghostDismissesTheSender() {

@@ -148,11 +148,17 @@ private Q_SLOTS:
         world.fetch({message(1, kAda, 10), message(2, kBob, 11), message(3, kCy, 12)});
         QCOMPARE(regrid.count(), 2);
 
-        // A failed fetch publishes an empty list: one column; another empty one is no change.
+        // A failed fetch keeps the groups, and so the grid.
         world.reader().fail = true;
         TestSupport::await(world.fetcher().fetchMessageGroups());
+        QCOMPARE(state.columns(), 2);
+        QCOMPARE(regrid.count(), 2);
+
+        // An empty list: one column; another empty one is no change.
+        world.reader().fail = false;
+        world.fetch({});
         QCOMPARE(state.columns(), 1);
-        TestSupport::await(world.fetcher().fetchMessageGroups());
+        world.fetch({});
         QCOMPARE(regrid.count(), 3);
     }
 

@@ -1,10 +1,13 @@
 #include "appfixture.h"
+#include "applicationcommands.h"
 #include "appmodel.h"
 #include "contentviewstate.h"
 #include "messagesviewmodel.h"
 #include "viewharness.h"
 #include "workspace.h"
 
+#include <QAction>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -22,6 +25,28 @@ const QUrl contentView(QStringLiteral("qrc:/VELK/Home/ContentView.qml"));
 
 bool shown(QQuickItem* item) {
     return item && item->isVisible();
+}
+
+// Where a popup is drawn in the window: its background covers it.
+QRectF drawnAt(QObject* popup) {
+    auto* background = qvariant_cast<QQuickItem*>(popup->property("background"));
+    return background ? background->mapRectToScene(QRectF(0, 0, background->width(), background->height()))
+                      : QRectF();
+}
+
+// Every item of that name under `item`, in tree order.
+void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found) {
+    if (item->objectName() == name)
+        found.append(item);
+    for (QQuickItem* child : item->childItems())
+        collect(child, name, found);
+}
+
+QList<QQuickItem*> sortRows(QObject* sortMenu) {
+    QList<QQuickItem*> found;
+    if (auto* content = qvariant_cast<QQuickItem*>(sortMenu->property("contentItem")))
+        collect(content, QStringLiteral("sortRow"), found);
+    return found;
 }
 
 // The item of that name under `item`, or null: screens that are not built do not exist.
@@ -188,6 +213,63 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), harness.window(), 10000);
         QVERIFY(console.lines().filter("· mixpanel").isEmpty());
         QCOMPARE(f.reader->calls, 0);
+    }
+
+    void theSettingsMenuAndItsSubmenuLieInsideTheWindow() {
+        AppFixture f;
+        ConsoleCapture console;
+        auto model = AppFixture::settledModel(console, FullDiskAccessStatus::authorized,
+                                              AuthorizationStatus::authorized);
+        // The longest menu: with the application's commands, as on a desktop without a tray.
+        QAction about(QStringLiteral("About VELK"));
+        QAction check(QStringLiteral("Check for Updates…"));
+        QAction divider;
+        divider.setSeparator(true);
+        QAction reset(QStringLiteral("Reset UserDefaults"));
+        ApplicationCommands::shared().setActions({&about, &check, &divider, &reset});
+        const auto cleanup = qScopeGuard([] { ApplicationCommands::shared().setActions({}); });
+        ViewHarness harness;
+        QVERIFY(
+            harness.load(contentView, {{"model", QVariant::fromValue<QObject*>(model.get())}}, {600, 800}));
+        harness.settle();
+        auto* messages = qvariant_cast<MessagesViewModel*>(harness.find("messagesView")->property("model"));
+        QVERIFY(messages);
+        const QRectF window(0, 0, 600, 800);
+
+        // Each order in turn, chosen with the mouse, each one a change.
+        const QList<int> choices{1, 2, 3, 0};
+        for (int choice : choices) {
+            harness.click(harness.find("settingsButton"));
+            harness.settle();
+            QObject* menu = harness.findObject("settingsMenu");
+            QVERIFY(menu->property("visible").toBool());
+            QVERIFY2(window.contains(drawnAt(menu)), "the settings menu lies inside the window");
+
+            QQuickItem* sortMenuRow = harness.find("sortMenuRow");
+            harness.hover(sortMenuRow);
+            harness.settle();
+            QObject* sortMenu = harness.findObject("sortMenu");
+            QVERIFY(sortMenu->property("visible").toBool());
+            const QRectF submenu = drawnAt(sortMenu);
+            QVERIFY2(window.contains(submenu), "the sort submenu lies inside the window");
+            // Beside the menu, not over the row that opened it.
+            const QRectF opener = sortMenuRow->mapRectToScene(QRectF(0, 0, sortMenuRow->width(), 1));
+            QVERIFY(submenu.right() <= opener.left() || submenu.left() >= opener.right());
+
+            // Whole, not squeezed to the room left: every row as wide as its content.
+            QVERIFY(sortMenu->property("width").toDouble() >= sortMenu->property("implicitWidth").toDouble());
+            const QList<QQuickItem*> rows = sortRows(sortMenu);
+            QCOMPARE(rows.size(), 4);
+            for (QQuickItem* row : rows) {
+                QVERIFY(row->width() >= row->implicitWidth());
+                QVERIFY(submenu.contains(row->mapRectToScene(QRectF(0, 0, row->width(), row->height()))));
+            }
+            harness.click(rows.at(choice));
+            QCOMPARE(messages->sortOption(), SortOption::allCases().at(choice));
+            QVERIFY(!menu->property("visible").toBool());
+        }
+        QCOMPARE(harness.find("sortMenuRow")->property("text").toString(),
+                 QStringLiteral("Contacts sort order:  Shortest Time"));
     }
 
     void changingTheDaysFetchesOnceMore_data() {

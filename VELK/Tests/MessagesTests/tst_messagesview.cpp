@@ -1,3 +1,4 @@
+#include "applicationcommands.h"
 #include "appsettingkeys.h"
 #include "messagesfetchperiodviewstate.h"
 #include "messagesviewmodel.h"
@@ -6,8 +7,10 @@
 #include "viewharness.h"
 #include "viewlookup.h"
 
+#include <QAction>
 #include <QCoroSignal>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -217,6 +220,24 @@ private Q_SLOTS:
             QCOMPARE(row->property("trailingSymbolVisible").toBool(), row == rows().at(2));
     }
 
+    void theSubmenuOpensWhereTheWindowHasRoom_data() {
+        QTest::addColumn<double>("rowLeft");
+        QTest::addColumn<double>("submenuWidth");
+        QTest::addColumn<double>("x");
+        // A row 200 wide in a window 600 wide.
+        QTest::newRow("room on the right") << 100.0 << 250.0 << 200.0;
+        QTest::newRow("just enough on the right") << 150.0 << 250.0 << 200.0;
+        QTest::newRow("at the right edge: on the left") << 390.0 << 250.0 << -250.0;
+        QTest::newRow("room on neither side, more on the right") << 150.0 << 400.0 << 200.0;
+        QTest::newRow("room on neither side, more on the left") << 300.0 << 400.0 << -400.0;
+    }
+    void theSubmenuOpensWhereTheWindowHasRoom() {
+        QFETCH(double, rowLeft);
+        QFETCH(double, submenuWidth);
+        QFETCH(double, x);
+        QCOMPARE(SettingsMenuState::submenuX(rowLeft, 200, submenuWidth, 600), x);
+    }
+
     void sortRowsHaveTheirSymbols() {
         QCOMPARE(SortOptionRow::symbolName(SortOption::shortestTime),
                  QStringLiteral("clock.arrow.2.circlepath"));
@@ -239,6 +260,59 @@ private Q_SLOTS:
             QCOMPARE(quits, 1);
         }
         SettingsMenuState::terminateAction() = previous;
+    }
+
+    void theApplicationsCommandsFollowQuitWhereThereIsNoTray() {
+        QAction about(QStringLiteral("About VELK"));
+        QAction check(QStringLiteral("Check for Updates…"));
+        check.setEnabled(false);
+        QAction divider;
+        divider.setSeparator(true);
+        QAction reset(QStringLiteral("Reset UserDefaults"));
+        QSignalSpy aboutShown(&about, &QAction::triggered);
+        QSignalSpy checked(&check, &QAction::triggered);
+        ApplicationCommands::shared().setActions({&about, &check, &divider, &reset});
+        const auto cleanup = qScopeGuard([] { ApplicationCommands::shared().setActions({}); });
+
+        Tab tab;
+        tab.harness.click(tab.harness.find("settingsButton"));
+        tab.harness.settle();
+        QVERIFY(tab.harness.find("commandsDivider")->isVisible());
+        const auto rows = [&tab] {
+            QStringList shown;
+            for (QQuickItem* row : findAllIn(tab.harness.root()->window()->contentItem(), "commandRow"))
+                if (row->isVisible())
+                    shown.append(row->property("text").toString() +
+                                 (row->isEnabled() ? QString() : QStringLiteral(" (disabled)")));
+            return shown;
+        };
+        QCOMPARE(rows(), (QStringList{"About VELK", "Check for Updates… (disabled)", "Reset UserDefaults"}));
+        // Below Quit, in the menu's order.
+        QQuickItem* quitRow = tab.harness.find("quitRow");
+        QQuickItem* commandsDivider = tab.harness.find("commandsDivider");
+        QVERIFY(quitRow->mapToScene(QPointF()).y() < commandsDivider->mapToScene(QPointF()).y());
+
+        // The disabled command does nothing; a command closes the menu, then runs.
+        QQuickItem* checkRow = findAllIn(tab.harness.root()->window()->contentItem(), "commandRow").at(1);
+        tab.harness.click(checkRow);
+        tab.harness.settle();
+        QVERIFY(checked.isEmpty());
+        QQuickItem* aboutRow = findAllIn(tab.harness.root()->window()->contentItem(), "commandRow").at(0);
+        tab.harness.click(aboutRow);
+        QVERIFY(!tab.harness.findObject("settingsMenu")->property("visible").toBool());
+        QTRY_COMPARE_WITH_TIMEOUT(aboutShown.count(), 1, 10000);
+
+        // A command that becomes possible is offered at once.
+        check.setEnabled(true);
+        tab.harness.click(tab.harness.find("settingsButton"));
+        tab.harness.settle();
+        QCOMPARE(rows(), (QStringList{"About VELK", "Check for Updates…", "Reset UserDefaults"}));
+
+        // Where the tray offers them, the menu ends with Quit.
+        ApplicationCommands::shared().setActions({});
+        tab.harness.settle();
+        QVERIFY(!tab.harness.find("commandsDivider")->isVisible());
+        QVERIFY(rows().isEmpty());
     }
 };
 

@@ -59,6 +59,7 @@ enum class Outcome { options, networkError, invalidResponseFormat, decodingError
 } // namespace
 
 Q_DECLARE_METATYPE(Outcome)
+Q_DECLARE_METATYPE(std::chrono::milliseconds)
 
 class ChatClientTest : public QObject {
     Q_OBJECT
@@ -266,6 +267,112 @@ private Q_SLOTS:
             else
                 QVERIFY(m_console->lines().first().startsWith("connectionFailed("));
         }
+    }
+
+    // The application makes a service for each request and lets go of it when the
+    // request ends, however that is: the service, its network manager and the
+    // reply must not go away under a signal the reply is still delivering (the
+    // sanitizer build sees any use after release), and the connection is closed.
+    void everyWayARequestEndsLeavesNothingBehind_data() {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<bool>("ownerLetsGo");
+        QTest::addColumn<std::chrono::milliseconds>("timeout");
+        QTest::addColumn<QString>("line");
+
+        QTest::newRow("an answer over the size limit")
+            << "flood" << false << std::chrono::milliseconds(60s)
+            << R"(invalidResponse("the answer is larger than 16777216 bytes"))";
+        QTest::newRow("an answer that trickles past the time-out")
+            << "trickle" << false << std::chrono::milliseconds(300ms) << "timedOut";
+        QTest::newRow("a connection dropped halfway")
+            << "truncated" << false << std::chrono::milliseconds(60s) << "connectionFailed(";
+        QTest::newRow("an error status")
+            << "error status" << false << std::chrono::milliseconds(60s) << "httpStatus(503)";
+        QTest::newRow("the caller gone while it runs")
+            << "trickle" << true << std::chrono::milliseconds(300ms) << "timedOut";
+    }
+    void everyWayARequestEndsLeavesNothingBehind() {
+        QFETCH(QString, server);
+        QFETCH(bool, ownerLetsGo);
+        QFETCH(std::chrono::milliseconds, timeout);
+        QFETCH(QString, line);
+
+        // 1 GiB offered at up to 64 MiB a second; one byte every 20 ms.
+        StreamingLoopbackServer flood({1 << 30, 64 << 10, 1ms});
+        StreamingLoopbackServer trickle({1 << 20, 1, 20ms});
+        RawLoopbackServer truncated(QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                               "Content-Length: 5000\r\n\r\n{\"choices\": [") +
+                                    QByteArray(2000, ' '));
+        m_response = {503, QByteArray()};
+        QUrl base = server == "flood"       ? flood.url()
+                    : server == "trickle"   ? trickle.url()
+                    : server == "truncated" ? truncated.url()
+                                            : m_server->url();
+        base.setPath("/v1");
+        Defaults::set(OpenAI::baseURLKey(), base);
+        auto client = std::make_shared<OpenAIClient>();
+        client->requestTimeout = timeout;
+        auto openai = std::make_unique<Dependencies::Override<OpenAIClientKey>>(client);
+        client.reset();
+
+        auto request =
+            ChatClient::live().generateReplyOptions({message(1, "hi")}, ConversationStyle::friendly);
+        if (ownerLetsGo) {
+            QTRY_COMPARE_WITH_TIMEOUT(trickle.connectionCount(), 1, 20000);
+            { [[maybe_unused]] auto dropped = std::move(request); }
+            openai.reset();
+            QTRY_COMPARE_WITH_TIMEOUT(m_console->lines().size(), 1, 20000);
+        } else {
+            try {
+                (void)TestSupport::await(std::move(request), 20s);
+                QFAIL("the request succeeded");
+            } catch (const OpenAIClientError& error) {
+                QCOMPARE(error.kind(), OpenAIClientError::Kind::networkError);
+            }
+        }
+        QCOMPARE(m_console->lines().size(), 1);
+        QVERIFY2(m_console->lines().first().startsWith(line), qPrintable(m_console->lines().first()));
+        QTRY_COMPARE_WITH_TIMEOUT(flood.openConnections() + trickle.openConnections(), 0, 20000);
+        // What was let go of is released now; nothing may touch it afterwards.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Only an unset or empty setting means the public service; any other value
+    // that is not an http(s) address fails every request before anything is sent.
+    void anAddressThatIsNotHttpSendsNothing_data() {
+        QTest::addColumn<QString>("setting"); // %1: the loopback server's port
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("a blank in the host") << "http://my llm.local:%1/v1" << false;
+        QTest::newRow("no scheme") << "127.0.0.1:%1/v1" << false;
+        QTest::newRow("another scheme") << "ftp://127.0.0.1:%1/v1" << false;
+        QTest::newRow("no host") << "http:///v1" << false;
+        QTest::newRow("a bare word") << "localhost" << false;
+        QTest::newRow("http") << "http://127.0.0.1:%1/v1" << true;
+        QTest::newRow("an upper-case scheme") << "HTTP://127.0.0.1:%1/v1" << true;
+    }
+    void anAddressThatIsNotHttpSendsNothing() {
+        QFETCH(QString, setting);
+        QFETCH(bool, sent);
+        const QString text = setting.contains("%1") ? setting.arg(m_server->url().port()) : setting;
+        Defaults::set(Defaults::Key<QString>(OpenAI::baseURLKey().name(), QString()), text);
+
+        for (int request = 1; request <= 2; ++request) {
+            try {
+                const auto options = TestSupport::await(
+                    ChatClient::live().generateReplyOptions({message(1, "hi")}, ConversationStyle::friendly));
+                QVERIFY(sent);
+                QCOMPARE(options.size(), 2);
+            } catch (const OpenAIClientError& error) {
+                QVERIFY(!sent);
+                QCOMPARE(error.kind(), OpenAIClientError::Kind::networkError);
+                // One line per request, naming the setting.
+                QCOMPARE(m_console->lines().size(), request);
+                QVERIFY2(m_console->lines().last().startsWith(
+                             "invalidBaseURL(\"chatCompletionsBaseURL is not an http(s) address"),
+                         qPrintable(m_console->lines().last()));
+            }
+        }
+        QCOMPARE(m_server->requests().size(), sent ? 2 : 0);
     }
 
     void anEmptyKeySendsNothing() {

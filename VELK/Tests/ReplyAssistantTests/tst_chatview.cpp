@@ -2,6 +2,7 @@
 #include "chatviewmodel.h"
 #include "chatviewstate.h"
 #include "console.h"
+#include "contactphoto.h"
 #include "date.h"
 #include "dismissbuttonstate.h"
 #include "messagegrouplistmodel.h"
@@ -91,6 +92,50 @@ private Q_SLOTS:
         services.chat->holdAnswers = true;
         services.fetchGate->release();
         QTRY_COMPARE_WITH_TIMEOUT(list.model->currentConversation().size(), 5, 10000);
+        list.settle();
+        QCOMPARE(services.chat->requests.size(), 5);
+    }
+
+    // Every new list rebuilds the rows, and a row without drafts asks for them:
+    // while the first request for a sender is on its way, the rebuilt rows wait
+    // for it. One request per sender, however many lists come meanwhile.
+    void rebuiltRowsWaitForTheRequestsOnTheirWay() {
+        Services services;
+        services.setMessages(fiveSenders());
+        services.fetch();
+        services.chat->holdAnswers = true;
+        ShownList list;
+        QTRY_COMPARE_WITH_TIMEOUT(list.model->currentConversation().size(), 5, 10000);
+        list.settle();
+        QCOMPARE(services.chat->requests.size(), 5);
+
+        for (int rebuild = 0; rebuild < 3; ++rebuild) {
+            const QUuid before = list.groupId("Ada Lovelace");
+            services.fetch();
+            list.settle();
+            QCOMPARE(list.rows().size(), 5);
+            QVERIFY(list.groupId("Ada Lovelace") != before);
+        }
+        QCOMPARE(services.chat->requests.size(), 5);
+        QStringList senders = services.chat->requestedSenders();
+        senders.sort();
+        QCOMPARE(senders, (QStringList{kAda, kBob, kCyd, kDee, kEve}));
+
+        // A row that finds no drafts while they are on their way is served by
+        // them, even when they come in before the row's own task starts.
+        services.chat->requests.at(services.chat->requestedSenders().indexOf(kAda))->release();
+        findObjectIn<AIAssistedReplyViewState>(list.row("Ada Lovelace"), "replyViewState")->handleAppear();
+        QVERIFY(list.model->replyOptionsBySender().isEmpty());
+        list.settle();
+        QCOMPARE(services.chat->requests.size(), 5);
+
+        for (const auto& request : services.chat->requests)
+            request->release();
+        QTRY_COMPARE_WITH_TIMEOUT(list.model->replyOptionsBySender().size(), 5, 10000);
+        list.harness.hover(findIn(list.row("Eve Arden"), "messageBubble"));
+        list.settle();
+        QCOMPARE(findAllIn(list.row("Eve Arden"), "optionButton").size(), 3);
+        services.fetch();
         list.settle();
         QCOMPARE(services.chat->requests.size(), 5);
     }
@@ -346,10 +391,70 @@ private Q_SLOTS:
         const QModelIndex second = model.index(1);
         QCOMPARE(second.data(MessageGroupListModel::TitleRole).toString(), QStringLiteral("Pia"));
         QCOMPARE(second.data(MessageGroupListModel::HasImageRole).toBool(), true);
-        QVERIFY(second.data(MessageGroupListModel::AvatarSourceRole)
-                    .toString()
-                    .startsWith("data:image/png;base64,"));
+        // Smaller than the avatar already: handed on as it is.
+        QCOMPARE(second.data(MessageGroupListModel::AvatarRole).value<QImage>().cacheKey(), image.cacheKey());
         QCOMPARE(second.data(MessageGroupListModel::LastMessageDateRole).toDouble(), 5.0);
+    }
+
+    void avatarsAreScaledOncePerPictureAndKeptAcrossLists_data() {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<qreal>("pixelRatio");
+        QTest::addColumn<QSize>("avatar");
+        QTest::newRow("a hive bubble's picture") << QSize(133, 100) << 1.0 << QSize(47, 36);
+        QTest::newRow("at two pixels a point") << QSize(266, 200) << 2.0 << QSize(95, 72);
+        QTest::newRow("portrait") << QSize(100, 133) << 1.0 << QSize(36, 47);
+        QTest::newRow("small already") << QSize(30, 20) << 1.0 << QSize(30, 20);
+    }
+    void avatarsAreScaledOncePerPictureAndKeptAcrossLists() {
+        QFETCH(QSize, picture);
+        QFETCH(qreal, pixelRatio);
+        QFETCH(QSize, avatar);
+        QImage image(picture, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        MessageGroup pictured;
+        pictured.id = QUuid::createUuid();
+        pictured.sender = kAda;
+        pictured.contact = Contact(QStringLiteral("Ada"), kAda, image);
+        MessageGroup plain = pictured;
+        plain.contact = Contact(QStringLiteral("Bob"), kBob);
+
+        MessageGroupListModel model;
+        model.setPixelRatio(pixelRatio);
+        model.setGroups({pictured, plain});
+        const QImage first = model.index(0).data(MessageGroupListModel::AvatarRole).value<QImage>();
+        QCOMPARE(first.size(), avatar);
+        QCOMPARE(first.pixelColor(avatar.width() / 2, avatar.height() / 2), QColor(Qt::red));
+        QVERIFY(model.index(1).data(MessageGroupListModel::AvatarRole).value<QImage>().isNull());
+        QCOMPARE(model.index(1).data(MessageGroupListModel::HasImageRole).toBool(), false);
+
+        // Every fetch makes new groups of the same people: their avatars are reused.
+        MessageGroup again = pictured;
+        again.id = QUuid::createUuid();
+        model.setGroups({plain, again});
+        QCOMPARE(model.index(1).data(MessageGroupListModel::AvatarRole).value<QImage>().cacheKey(),
+                 first.cacheKey());
+    }
+
+    void aCardPhotoIsDrawnAtTheAvatarsSize() {
+        Services services;
+        GroupingFixtures::writeAddressBook(
+            services.home,
+            GroupingFixtures::withPhoto(GroupingFixtures::card("Ada", "Lovelace", kAda),
+                                        GroupingFixtures::photo(QSize(1600, 1200), Qt::red, "JPEG")) +
+                GroupingFixtures::card("Bob", "Stone", kBob));
+        services.setMessages({message(1, kAda, 20), message(2, kBob, 10)});
+        ShownList list;
+        QTRY_COMPARE_WITH_TIMEOUT(list.rows().size(), 2, 10000);
+        list.settle();
+        auto* photo = qobject_cast<ContactPhoto*>(findIn(list.row("Ada Lovelace"), "avatarImage"));
+        QVERIFY(photo);
+        QVERIFY(photo->isVisible());
+        // One pixel a point here: the photo covers the 36-point circle and no more.
+        QCOMPARE(photo->image().size(), QSize(47, 36));
+        QCOMPARE(photo->size(), QSizeF(36, 36));
+        QVERIFY(!findIn(list.row("Ada Lovelace"), "initialsAvatar")->isVisible());
+        QVERIFY(!findIn(list.row("Bob Stone"), "avatarImage")->isVisible());
+        QVERIFY(findIn(list.row("Bob Stone"), "initialsAvatar")->isVisible());
     }
 
     void everyBubbleHoldsItsText() {

@@ -1,11 +1,16 @@
+#include "aesgcm.h"
+#include "chatservice.h"
 #include "chatviewmodel.h"
 #include "console.h"
+#include "loopbackserver.h"
+#include "openaiclient.h"
 #include "replyassistantfixtures.h"
 #include "tasks.h"
 
 #include <QSignalSpy>
 
 using namespace ReplyAssistantFixtures;
+using namespace std::chrono_literals;
 using GroupingFixtures::message;
 
 namespace {
@@ -35,6 +40,11 @@ QStringList replies(const QList<AIReplyOption>& options) {
     for (const AIReplyOption& option : options)
         result.append(option.reply);
     return result;
+}
+
+QCoro::Task<void> noteWhenDone(QCoro::Task<void> task, bool& done) {
+    co_await std::move(task);
+    done = true;
 }
 
 } // namespace
@@ -175,6 +185,105 @@ private Q_SLOTS:
         QVERIFY(cache.wait(10000));
         QCOMPARE(replies(model->replyOptionsBySender().value(kAda)),
                  replies(FakeChatService::optionsFor(kAda, ConversationStyle::friendly)));
+    }
+
+    // Rows ask again while the first request for their sender is on its way;
+    // they wait for that answer instead of paying for the same request again.
+    void askingAgainWhileARequestIsOnItsWay_data() {
+        QTest::addColumn<QString>("secondSender");
+        QTest::addColumn<ConversationStyle>("secondStyle");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("the same sender and style: joins")
+            << kAda << ConversationStyle::friendly << false << 1;
+        QTest::newRow("the same sender and style, failing: joins")
+            << kAda << ConversationStyle::friendly << true << 1;
+        QTest::newRow("another style: a request of its own")
+            << kAda << ConversationStyle::concise << false << 2;
+        QTest::newRow("another sender: a request of its own")
+            << kBob << ConversationStyle::friendly << false << 2;
+    }
+    void askingAgainWhileARequestIsOnItsWay() {
+        QFETCH(QString, secondSender);
+        QFETCH(ConversationStyle, secondStyle);
+        QFETCH(bool, fails);
+        QFETCH(int, requests);
+        Services services;
+        services.setMessages({message(1, kAda, 10), message(2, kBob, 30)});
+        auto model = loadedModel(services);
+        services.chat->holdAnswers = true;
+        services.chat->failRequests = fails;
+        ConsoleCapture console;
+
+        bool firstDone = false;
+        bool secondDone = false;
+        auto first = noteWhenDone(model->generateReplyOptions(groupOf(*model, kAda)), firstDone);
+        model->setConversationStyle(secondStyle);
+        auto second = noteWhenDone(model->generateReplyOptions(groupOf(*model, secondSender)), secondDone);
+        QCOMPARE(services.chat->requests.size(), requests);
+        QCOMPARE(services.chat->requests.last()->sender, secondSender);
+        QCOMPARE(services.chat->requests.last()->style, secondStyle);
+
+        // A caller that joined is done only once the answer it waited for is stored.
+        QSignalSpy stored(model.get(), &ChatViewModel::replyOptionsBySenderChanged);
+        services.chat->requests.first()->release();
+        if (requests == 1) {
+            QTRY_VERIFY_WITH_TIMEOUT(firstDone && secondDone, 10000);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(firstDone, 10000);
+            QVERIFY(!secondDone);
+            services.chat->requests.last()->release();
+            QTRY_VERIFY_WITH_TIMEOUT(secondDone, 10000);
+        }
+        QCOMPARE(services.chat->requests.size(), requests);
+        if (fails) {
+            // One request failed: one line.
+            QCOMPARE(console.lines(),
+                     QStringList{"Error generating AI response: The chat service is not reachable"});
+            QVERIFY(model->replyOptionsBySender().isEmpty());
+            return;
+        }
+        QCOMPARE(replies(model->replyOptionsBySender().value(secondSender)),
+                 replies(FakeChatService::optionsFor(secondSender, secondStyle)));
+
+        // Once the answer is in, asking again sends again, as before.
+        services.chat->holdAnswers = false;
+        TestSupport::await(model->generateReplyOptions(groupOf(*model, kAda)));
+        QCOMPARE(services.chat->requests.size(), requests + 1);
+    }
+
+    // The list may go away while its requests run over the network: what comes
+    // back afterwards has nowhere to go and touches nothing of it.
+    void aModelGoneWhileItsRequestRunsIsLeftAlone() {
+        Services services;
+        services.setMessages({message(1, kAda, 10)});
+        auto model = loadedModel(services);
+
+        StreamingLoopbackServer trickle({1 << 20, 1, 20ms});
+        Defaults::set(OpenAI::baseURLKey(), trickle.url());
+        const QByteArray symmetricKey(32, '\x11');
+        Dependencies::Override<APIKeyClientKey> keys(std::make_shared<APIKeyClient>(
+            QString::fromLatin1(symmetricKey.toBase64()),
+            QString::fromLatin1(AesGcm::seal("sk-test", symmetricKey).combined().toBase64())));
+        auto client = std::make_shared<OpenAIClient>();
+        client->requestTimeout = 300ms;
+        Dependencies::Override<OpenAIClientKey> openai(client);
+        Dependencies::Override<ChatClientKey> live(ChatClient::live());
+        ConsoleCapture console;
+
+        bool firstDone = false;
+        bool joinedDone = false;
+        auto first = noteWhenDone(model->generateReplyOptions(groupOf(*model, kAda)), firstDone);
+        QTRY_COMPARE_WITH_TIMEOUT(trickle.connectionCount(), 1, 20000);
+        auto joined = noteWhenDone(model->generateReplyOptions(groupOf(*model, kAda)), joinedDone);
+        model.reset();
+
+        QTRY_VERIFY_WITH_TIMEOUT(firstDone && joinedDone, 20000);
+        QCOMPARE(trickle.connectionCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(trickle.openConnections(), 0, 20000);
+        QCOMPARE(console.lines(),
+                 (QStringList{"timedOut", "Error generating AI response: networkError(timedOut)"}));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void aReplyLeavesAsAnSmsLinkAndIsTracked_data() {

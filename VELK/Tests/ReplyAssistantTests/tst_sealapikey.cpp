@@ -33,7 +33,7 @@ private Q_SLOTS:
         QCOMPARE(exitCode, 0);
         QVERIFY(!output.contains(apiKey));
 
-        const QString settingsFile = configHome.filePath("VELK/VELK.conf");
+        const QString settingsFile = configHome.filePath("VELK/configuration.conf");
         QVERIFY2(output.contains(settingsFile), qPrintable(output));
         const auto lines = output.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);

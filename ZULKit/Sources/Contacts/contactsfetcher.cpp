@@ -1,5 +1,6 @@
 #include "contactsfetcher.h"
 
+#include "contactpicture.h"
 #include "nametrimming.h"
 
 #include <QCoroFuture>
@@ -25,11 +26,8 @@ Enumeration enumerate(const Contacts::ContactStore& store) {
             if (contact.phoneNumbers.isEmpty())
                 return;
             std::optional<QImage> image;
-            if (contact.imageData) {
-                QImage decoded = QImage::fromData(*contact.imageData);
-                if (!decoded.isNull())
-                    image = std::move(decoded);
-            }
+            if (contact.imageData)
+                image = ContactPicture::decode(*contact.imageData);
             result.contacts.append(
                 Contact(trimmingBlanks(contact.givenName + QLatin1Char(' ') + contact.familyName),
                         contact.phoneNumbers.first().stringValue, std::move(image)));

@@ -2,9 +2,8 @@
 
 #include "console.h"
 #include "contactstore.h"
+#include "messagesextractor.h"
 #include "nametrimming.h"
-
-#include <QTextBoundaryFinder>
 
 namespace MessagesExtractorContacts {
 
@@ -16,7 +15,7 @@ QCoro::Task<QString> contactName(QString handle) {
         co_return handle;
     }
     const Contacts::Predicate predicate =
-        handle.startsWith(QLatin1Char('+')) || !containsNonDigit(handle)
+        handle.startsWith(QLatin1Char('+')) || !::containsNonDigit(handle)
             ? Contacts::Predicate::matchingPhoneNumber(Contacts::PhoneNumber(handle))
             : Contacts::Predicate::matchingEmailAddress(handle);
     using Contacts::ContactKey;
@@ -46,22 +45,6 @@ QCoro::Task<bool> requestContactAccess() {
         printLine(QStringLiteral("Error requesting contact access: ") + error.description());
     }
     co_return false;
-}
-
-bool containsNonDigit(QStringView text) {
-    // Character by character as people see them: a digit with a combining mark is
-    // one character, judged by its base.
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text.toString());
-    qsizetype start = 0;
-    for (qsizetype end = characters.toNextBoundary(); end > 0; end = characters.toNextBoundary()) {
-        char32_t first = text[start].unicode();
-        if (text[start].isHighSurrogate() && start + 1 < text.size() && text[start + 1].isLowSurrogate())
-            first = QChar::surrogateToUcs4(text[start], text[start + 1]);
-        if (!QChar::isNumber(first))
-            return true;
-        start = end;
-    }
-    return false;
 }
 
 } // namespace MessagesExtractorContacts

@@ -2,7 +2,6 @@
 
 #include <QCoroTask>
 #include <QString>
-#include <QStringView>
 
 // The Messages reader's look-up of a handle's display name in the address book,
 // with its access request. They print their reasons on standard output and never
@@ -16,9 +15,5 @@ namespace MessagesExtractorContacts {
 
 // Whether access to the address book is granted; false when the request fails.
 [[nodiscard]] QCoro::Task<bool> requestContactAccess();
-
-// True when some character of the text is not numeric (a digit, or another
-// character with a numeric value such as '½').
-[[nodiscard]] bool containsNonDigit(QStringView text);
 
 } // namespace MessagesExtractorContacts

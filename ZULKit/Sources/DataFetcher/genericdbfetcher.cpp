@@ -15,8 +15,23 @@ QString describe(DBError::Kind kind, const QString& message) {
         return QStringLiteral("Can not prepare statement: ") + message;
     case DBError::Kind::dbNotOpened:
         return QStringLiteral("Database is not opened.");
+    case DBError::Kind::canNotStepStatement:
+        return QStringLiteral("Can not step statement: ") + message;
     }
     return {};
+}
+
+// One step, and the connection's message when it fails. The connection's mutex is
+// held across both: another thread's query on the same connection could otherwise
+// replace the message in between.
+int step(sqlite3* db, sqlite3_stmt* statement, QString& message) {
+    sqlite3_mutex* mutex = sqlite3_db_mutex(db);
+    sqlite3_mutex_enter(mutex);
+    const int result = sqlite3_step(statement);
+    if (result != SQLITE_ROW && result != SQLITE_DONE)
+        message = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_mutex_leave(mutex);
+    return result;
 }
 
 } // namespace
@@ -29,9 +44,9 @@ QString DBError::errorDescription() const {
     return describe(m_kind, m_message);
 }
 
-SQLiteReader::SQLiteReader(QString dbPath)
+SQLiteReader::SQLiteReader(QString dbPath, std::chrono::milliseconds busyTimeout)
     : m_logger(QStringLiteral("com.kelvo.zul.mini"), QStringLiteral("GenericDBFetcher")),
-      m_dbPath(std::move(dbPath)) {}
+      m_dbPath(std::move(dbPath)), m_busyTimeout(busyTimeout) {}
 
 SQLiteReader::~SQLiteReader() {
     closeDatabase();
@@ -48,9 +63,11 @@ void SQLiteReader::openDatabase() {
     if (m_db)
         return;
     const QByteArray path = expandTilde(m_dbPath).toUtf8();
-    constexpr int flags =
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_SHAREDCACHE;
-    static_assert(flags == 0x30006);
+    // Read-only, and so never created, rolled back or checkpointed: a missing file
+    // fails to open, and a hot journal left by a writer that died fails the query
+    // until that writer's own recovery. A database in write-ahead-log mode still
+    // reads; SQLite makes the shared-memory file it needs beside it.
+    constexpr int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_SHAREDCACHE;
     const int result = sqlite3_open_v2(path.constData(), &m_db, flags, nullptr);
     if (result != SQLITE_OK) {
         // Without a handle SQLite could not even allocate one; its message for that case is fixed.
@@ -58,6 +75,9 @@ void SQLiteReader::openDatabase() {
         m_logger.error("🚫 Unable to open database: %s", message);
         throw DBError::canNotOpenDB(message);
     }
+    // The messaging app locks the file while it writes (in rollback-journal mode,
+    // readers too): a short write is waited for, a stuck one fails the query.
+    sqlite3_busy_timeout(m_db, int(m_busyTimeout.count()));
     m_logger.debug("✅ Database opened successfully.");
 }
 
@@ -80,16 +100,28 @@ void SQLiteReader::executeQuery(const QString& sql, const std::function<bool(sql
         printLine(QStringLiteral("🚫 Failed to prepare query."));
         return;
     }
+    sqlite3* db = connection();
     long count = 0;
+    int result;
+    QString message;
     try {
-        // Any result other than a row ends the loop: a step error mid-way keeps the rows read so far.
-        while (sqlite3_step(statement) == SQLITE_ROW) {
+        while ((result = step(db, statement, message)) == SQLITE_ROW) {
             if (keepRow(statement))
                 ++count;
         }
     } catch (...) {
         sqlite3_finalize(statement);
         throw;
+    }
+    if (result != SQLITE_DONE) {
+        // The rows so far are only part of the answer (busy, locked, a damaged page,
+        // a file cut short): none of them is returned.
+        m_logger.error("🚫 Error stepping statement. %s", message);
+        sqlite3_finalize(statement);
+        // Pages read while the file was changing under the query may be wrong; the
+        // next query reads them again.
+        sqlite3_db_release_memory(db);
+        throw DBError::canNotStepStatement(message);
     }
     m_logger.debug("✅ Retrieved %ld results.", count);
     sqlite3_finalize(statement);

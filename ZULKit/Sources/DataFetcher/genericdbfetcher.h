@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -16,7 +17,7 @@ struct sqlite3_stmt;
 // The reader's errors. One type for every row type, so callers catch it once.
 class DBError : public std::runtime_error {
 public:
-    enum class Kind { canNotOpenDB, canNotPrepareStatement, dbNotOpened };
+    enum class Kind { canNotOpenDB, canNotPrepareStatement, dbNotOpened, canNotStepStatement };
 
     DBError(Kind kind, QString message);
 
@@ -25,6 +26,9 @@ public:
         return {Kind::canNotPrepareStatement, message};
     }
     static DBError dbNotOpened() { return {Kind::dbNotOpened, QString()}; }
+    static DBError canNotStepStatement(const QString& message) {
+        return {Kind::canNotStepStatement, message};
+    }
 
     [[nodiscard]] Kind kind() const { return m_kind; }
     // The connection's own message; empty for dbNotOpened.
@@ -38,9 +42,15 @@ private:
 
 // The untyped half of GenericDBFetcher: one lazily opened SQLite connection and
 // the query loop. Rows are handed to a callback that answers whether it kept one.
+//
+// The connection only reads: the files belong to other applications (the
+// messaging app, the browsers), which may be writing them at the same time.
 class SQLiteReader {
 public:
-    explicit SQLiteReader(QString dbPath);
+    // How long a query waits for another program's write lock before it fails.
+    static constexpr std::chrono::milliseconds defaultBusyTimeout{5000};
+
+    explicit SQLiteReader(QString dbPath, std::chrono::milliseconds busyTimeout = defaultBusyTimeout);
     ~SQLiteReader();
     SQLiteReader(const SQLiteReader&) = delete;
     SQLiteReader& operator=(const SQLiteReader&) = delete;
@@ -51,6 +61,7 @@ public:
     // Compiles the first statement of the text; nullptr when it holds none.
     sqlite3_stmt* prepareStatement(const QString& sql);
     // Runs the query; `keepRow` is called on every row and answers whether a record was kept.
+    // A step that fails (busy, corrupt page, I/O error) fails the whole query.
     void executeQuery(const QString& sql, const std::function<bool(sqlite3_stmt*)>& keepRow);
     void closeDatabase();
 
@@ -62,6 +73,7 @@ private:
     mutable std::mutex m_openMutex;
     sqlite3* m_db = nullptr;
     QString m_dbPath;
+    std::chrono::milliseconds m_busyTimeout;
 };
 
 // A small generic reader of one SQLite file, parameterised by the record a row becomes.
@@ -74,7 +86,9 @@ public:
     // record to drop the row. Must not step, reset or finalize the statement.
     using RowMapper = std::function<std::optional<T>(sqlite3_stmt*)>;
 
-    explicit GenericDBFetcher(QString dbPath) : m_reader(std::move(dbPath)) {}
+    explicit GenericDBFetcher(QString dbPath,
+                              std::chrono::milliseconds busyTimeout = SQLiteReader::defaultBusyTimeout)
+        : m_reader(std::move(dbPath), busyTimeout) {}
 
     void openDatabase() { m_reader.openDatabase(); }
     sqlite3_stmt* prepareStatement(const QString& sql) { return m_reader.prepareStatement(sql); }

@@ -192,9 +192,9 @@ private Q_SLOTS:
     void profileWithoutHistory() {
         TestSupport::ScopedHome home;
         home.makePath(kProfile);
-        // Opening creates an empty database, which has no `visits` table.
-        QCOMPARE(failureOf(ArcBrowserHistoryExtractor().fetchAll()), DBError::Kind::canNotPrepareStatement);
-        QVERIFY(QFileInfo::exists(home.filePath(kProfile + "/History")));
+        // The reader only reads: no database is created in the browser's folder.
+        QCOMPARE(failureOf(ArcBrowserHistoryExtractor().fetchAll()), DBError::Kind::canNotOpenDB);
+        QVERIFY(!QFileInfo::exists(home.filePath(kProfile + "/History")));
     }
 
     void fileThatIsNoDatabase() {

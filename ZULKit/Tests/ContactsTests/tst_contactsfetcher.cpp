@@ -55,12 +55,18 @@ private Q_SLOTS:
                       "BEGIN:VCARD\nVERSION:3.0\nN:;;;;\nTEL:555-0104\nEND:VCARD\n"
                       "BEGIN:VCARD\nVERSION:3.0\nN:Picture;Broken;;;\nTEL:555-0105\n"
                       "PHOTO;ENCODING=b:bm90IGFuIGltYWdl\nEND:VCARD\n");
+        // As phones share cards: CR CR LF line ends; a company has only FN, a person a one-part N.
+        writeFile(folder + "/shared-from-phone.vcf",
+                  "BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nN:;;;;\r\r\nFN:Corner Bakery\r\r\nTEL:555-0106\r\r\n"
+                  "END:VCARD\r\r\n"
+                  "BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nN:Oyelaran\r\r\nTEL:555-0107\r\r\n"
+                  "END:VCARD\r\r\n");
     }
 
     void listsContactsWithANumber() {
         ContactsFetcher fetcher;
         const QList<Contact> contacts = TestSupport::await(fetcher.fetchContacts());
-        QCOMPARE(contacts.size(), 4);
+        QCOMPARE(contacts.size(), 6);
         // The first of three numbers; the card without numbers is left out.
         QCOMPARE(contacts[0].name, QStringLiteral("Alice Appleseed"));
         QCOMPARE(contacts[0].phoneNumber, QStringLiteral("+1 555 010 0100"));
@@ -73,6 +79,10 @@ private Q_SLOTS:
         // Photo data that is no picture leaves the picture absent.
         QCOMPARE(contacts[3].name, QStringLiteral("Broken Picture"));
         QVERIFY(!contacts[3].image.has_value());
+        // No line end's CR stays in a name.
+        QCOMPARE(contacts[4].name, QStringLiteral("Corner Bakery"));
+        QCOMPARE(contacts[4].phoneNumber, QStringLiteral("555-0106"));
+        QCOMPARE(contacts[5].name, QStringLiteral("Oyelaran"));
     }
 
     void everyFetchMakesNewIdentifiers() {

@@ -5,6 +5,7 @@
 #include "testsupport.h"
 
 #include <QFile>
+#include <QStringEncoder>
 
 #include <cerrno>
 
@@ -39,6 +40,21 @@ private Q_SLOTS:
                    "BEGIN:VCARD\nN:Lee;;;;\nTEL:12345\nEND:VCARD\n"
                    "BEGIN:VCARD\nN:;;;;\nEMAIL:nobody@example.com\nEND:VCARD\n");
         file.close();
+        // Written as a phone shares cards: CR CR LF line ends, a company known only by FN.
+        QFile phone(m_book.filePath("shared-from-phone.vcf"));
+        QVERIFY(phone.open(QIODevice::WriteOnly));
+        phone.write(
+            "BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nN:;;;;\r\r\nFN:Corner Bakery\r\r\n"
+            "TEL;type=WORK;type=VOICE:(555) 010-0402\r\r\nX-ABShowAs:COMPANY\r\r\nEND:VCARD\r\r\n"
+            "BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nN:Oyelaran\r\r\nEMAIL;type=INTERNET:tunde@example.ng\r\r\n"
+            "END:VCARD\r\r\n");
+        phone.close();
+        QFile organizer(m_book.filePath("organizer-export.vcf"));
+        QVERIFY(organizer.open(QIODevice::WriteOnly));
+        QStringEncoder utf16(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom);
+        organizer.write(utf16.encode(u"BEGIN:VCARD\r\nVERSION:2.1\r\nN:Weiß;Anneliese\r\n"
+                                     u"TEL;CELL:+49 151 2345 6789\r\nEND:VCARD\r\n"));
+        organizer.close();
         qputenv(Contacts::Settings::folderEnvironmentVariable, m_book.path().toLocal8Bit());
         Defaults::set(Contacts::Settings::phoneNumberRegion, QStringLiteral("US"));
     }
@@ -60,6 +76,12 @@ private Q_SLOTS:
                                             << "Lee" << QStringList{};
         QTest::newRow("no name at all") << "nobody@example.com"
                                         << "nobody@example.com" << QStringList{};
+        QTest::newRow("company known only by FN, CR CR LF line ends") << "+15550100402"
+                                                                      << "Corner Bakery" << QStringList{};
+        QTest::newRow("one-part N, CR CR LF line ends") << "tunde@example.ng"
+                                                        << "Oyelaran" << QStringList{};
+        QTest::newRow("card in UTF-16") << "+4915123456789"
+                                        << "Anneliese Weiß" << QStringList{};
         QTest::newRow("no match") << "bob@example.com"
                                   << "bob@example.com"
                                   << QStringList{"No contact found for identifier: bob@example.com"};
@@ -111,25 +133,6 @@ private Q_SLOTS:
         qputenv(Contacts::Settings::folderEnvironmentVariable, m_book.path().toLocal8Bit());
         QCOMPARE(console.lines(), QStringList{"Error fetching contact: The address book folder “" +
                                               file.fileName() + "” could not be read: Not a directory."});
-    }
-
-    void containsNonDigit_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("expected");
-        QTest::newRow("empty") << "" << false;
-        QTest::newRow("digits") << "0123456789" << false;
-        QTest::newRow("plus") << "+1555" << true;
-        QTest::newRow("letter at the end") << "1234a" << true;
-        QTest::newRow("blank") << "12 34" << true;
-        QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("١٢٣") << false;
-        QTest::newRow("fractions and Roman numerals") << QString::fromUtf8("½Ⅻ") << false;
-        QTest::newRow("digit with a combining mark") << QString::fromUtf8("1\u0301") << false;
-        QTest::newRow("mathematical bold digit") << QString::fromUtf8("𝟏") << false;
-    }
-    void containsNonDigit() {
-        QFETCH(QString, text);
-        QFETCH(bool, expected);
-        QCOMPARE(MessagesExtractorContacts::containsNonDigit(text), expected);
     }
 };
 

@@ -1,16 +1,27 @@
 #include "console.h"
 #include "genericdbfetcher.h"
 #include "logger.h"
+#include "sqlitefilehooks.h"
 #include "testsupport.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QtConcurrent>
 
 #include <sqlite3.h>
 
+#include <atomic>
+
+using namespace std::chrono_literals;
+
 namespace {
 
 const QString kCategory = QStringLiteral("GenericDBFetcher");
+// Long enough for a slow machine to take a lock that was just released, short
+// enough that a test which runs into it stays quick.
+constexpr auto kShortBusyTimeout = 200ms;
 
 // Writes a small database with one table of three rows and returns its path.
 QString makeDatabase(const QString& path) {
@@ -22,6 +33,70 @@ QString makeDatabase(const QString& path) {
                  nullptr, nullptr, nullptr);
     sqlite3_close(db);
     return path;
+}
+
+// Every file of the folder with a digest of its bytes.
+QMap<QString, QByteArray> folderContents(const QString& folder) {
+    QMap<QString, QByteArray> result;
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files)) {
+        QFile file(info.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("cannot read %s", qPrintable(info.filePath()));
+        result.insert(info.fileName(), QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256));
+    }
+    return result;
+}
+
+sqlite3* openWriter(const QString& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
+        qFatal("cannot open %s", qPrintable(path));
+    return db;
+}
+
+void exec(sqlite3* db, const char* sql) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        qFatal("%s: %s", sql, sqlite3_errmsg(db));
+}
+
+// The state a writer leaves when it dies in the middle of a transaction in
+// rollback-journal mode: some changed pages already in the file, their old
+// contents in a hot journal beside it. Made by copying both files while a live
+// writer is at that point. Returns the folder holding chat.db and chat.db-journal.
+QString makeHotJournal(const QString& folder) {
+    const QString scratch = folder + QStringLiteral("/journal-scratch.db");
+    sqlite3* writer = openWriter(scratch);
+    exec(writer, "CREATE TABLE item (id INTEGER PRIMARY KEY, name TEXT);"
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                 "INSERT INTO item (name) SELECT hex(randomblob(40)) FROM n;");
+    // A one-page cache makes the update spill changed pages into the file before the commit.
+    exec(writer, "PRAGMA cache_size=1; BEGIN; UPDATE item SET name = lower(name);");
+    const QString crashed = folder + QStringLiteral("/crashed");
+    QDir(folder).mkpath(QStringLiteral("crashed"));
+    if (!QFile::copy(scratch, crashed + QStringLiteral("/chat.db")) ||
+        !QFile::copy(scratch + QStringLiteral("-journal"), crashed + QStringLiteral("/chat.db-journal")))
+        qFatal("no hot journal to copy");
+    exec(writer, "ROLLBACK");
+    sqlite3_close(writer);
+    return crashed;
+}
+
+// A database in write-ahead-log mode whose last rows are only in the log, as
+// when the messaging app is running or was stopped before a checkpoint.
+// Returns the folder holding chat.db and chat.db-wal.
+QString makeUncheckpointedLog(const QString& folder) {
+    const QString scratch = folder + QStringLiteral("/log-scratch.db");
+    sqlite3* writer = openWriter(scratch);
+    exec(writer, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                 "CREATE TABLE item (id INTEGER PRIMARY KEY, name TEXT);");
+    exec(writer, "INSERT INTO item (name) VALUES ('one'), ('two'), ('three');");
+    const QString stopped = folder + QStringLiteral("/stopped");
+    QDir(folder).mkpath(QStringLiteral("stopped"));
+    if (!QFile::copy(scratch, stopped + QStringLiteral("/chat.db")) ||
+        !QFile::copy(scratch + QStringLiteral("-wal"), stopped + QStringLiteral("/chat.db-wal")))
+        qFatal("no write-ahead log to copy");
+    sqlite3_close(writer);
+    return stopped;
 }
 
 struct Item {
@@ -53,8 +128,9 @@ private Q_SLOTS:
             GenericDBFetcher<Item> fetcher(makeDatabase(dir.filePath("a.db")));
             const auto items = fetcher.executeQuery("SELECT id, name FROM item ORDER BY id", mapItem);
             QCOMPARE(names(items), (QStringList{"one", "two", "three"}));
-            QCOMPARE(log.texts(kCategory), (QStringList{"✅ Database opened successfully.", "✅ Retrieved 3 results.",
-                                                        "✅ SQL statement finalized."}));
+            QCOMPARE(log.texts(kCategory),
+                     (QStringList{"✅ Database opened successfully.", "✅ Retrieved 3 results.",
+                                  "✅ SQL statement finalized."}));
             const auto entries = log.entries(kCategory);
             QCOMPARE(entries[0].level, LogLevel::Debug);
             QCOMPARE(entries[1].level, LogLevel::Debug);
@@ -77,22 +153,25 @@ private Q_SLOTS:
         GenericDBFetcher<Item> fetcher(makeDatabase(dir.filePath("a.db")));
         LogCapture log;
         QVERIFY(fetcher.executeQuery("SELECT id, name FROM item WHERE id > 10", mapItem).isEmpty());
-        QVERIFY(fetcher.executeQuery("SELECT id, name FROM item",
-                                     [](sqlite3_stmt* s) -> std::optional<Item> {
-                                         if (sqlite3_column_int64(s, 0) == 2)
-                                             return mapItem(s);
-                                         return std::nullopt;
-                                     })
+        QVERIFY(fetcher
+                    .executeQuery("SELECT id, name FROM item",
+                                  [](sqlite3_stmt* s) -> std::optional<Item> {
+                                      if (sqlite3_column_int64(s, 0) == 2)
+                                          return mapItem(s);
+                                      return std::nullopt;
+                                  })
                     .size() == 1);
         // Declined rows are not counted.
-        QCOMPARE(log.texts(kCategory), (QStringList{"✅ Database opened successfully.", "✅ Retrieved 0 results.", "✅ SQL statement finalized.",
+        QCOMPARE(log.texts(kCategory), (QStringList{"✅ Database opened successfully.",
+                                                    "✅ Retrieved 0 results.", "✅ SQL statement finalized.",
                                                     "✅ Retrieved 1 results.", "✅ SQL statement finalized."}));
     }
 
     void onlyTheFirstStatementRuns() {
         QTemporaryDir dir;
         GenericDBFetcher<Item> fetcher(makeDatabase(dir.filePath("a.db")));
-        const auto items = fetcher.executeQuery("SELECT id, name FROM item WHERE id = 1; DELETE FROM item;", mapItem);
+        const auto items =
+            fetcher.executeQuery("SELECT id, name FROM item WHERE id = 1; DELETE FROM item;", mapItem);
         QCOMPARE(names(items), QStringList{"one"});
         QCOMPARE(fetcher.executeQuery("SELECT id, name FROM item", mapItem).size(), 3);
     }
@@ -118,26 +197,64 @@ private Q_SLOTS:
         } catch (const DBError& error) {
             QCOMPARE(error.kind(), DBError::Kind::canNotPrepareStatement);
             QCOMPARE(error.message(), QStringLiteral("near \"SELEC\": syntax error"));
-            QCOMPARE(error.errorDescription(), QStringLiteral("Can not prepare statement: near \"SELEC\": syntax error"));
+            QCOMPARE(error.errorDescription(),
+                     QStringLiteral("Can not prepare statement: near \"SELEC\": syntax error"));
         }
         const auto entries = log.entries(kCategory);
         QCOMPARE(entries.last().level, LogLevel::Error);
-        QCOMPARE(entries.last().text, QStringLiteral("🚫 Error preparing statement. near \"SELEC\": syntax error"));
+        QCOMPARE(entries.last().text,
+                 QStringLiteral("🚫 Error preparing statement. near \"SELEC\": syntax error"));
         QCOMPARE(entries.last().redactedText, QStringLiteral("🚫 Error preparing statement. <private>"));
     }
 
-    void missingFileInWritableFolderIsCreatedEmpty() {
+    void missingFileIsNotCreated() {
         QTemporaryDir dir;
-        const QString path = dir.filePath("new.db");
+        const QString path = dir.filePath("chat.db");
         GenericDBFetcher<Item> fetcher(path);
-        QVERIFY_THROWS_EXCEPTION(DBError, fetcher.executeQuery("SELECT id, name FROM item", mapItem));
-        QVERIFY(QFile::exists(path));
-        try {
-            fetcher.executeQuery("SELECT id, name FROM item", mapItem);
-        } catch (const DBError& error) {
-            QCOMPARE(error.kind(), DBError::Kind::canNotPrepareStatement);
-            QCOMPARE(error.message(), QStringLiteral("no such table: item"));
+        for (const DBError::Kind kind :
+             {DBError::Kind::canNotOpenDB, DBError::Kind::canNotPrepareStatement}) {
+            try {
+                fetcher.executeQuery("SELECT id, name FROM item", mapItem);
+                QFAIL("no error");
+            } catch (const DBError& error) {
+                QCOMPARE(error.kind(), kind);
+                QCOMPARE(error.message(), QStringLiteral("unable to open database file"));
+            }
         }
+        QVERIFY(QDir(dir.path()).isEmpty());
+    }
+
+    void theFilesAreLeftAsTheyWere() {
+        QTemporaryDir dir;
+        // A writer that died mid-transaction: reading would need the rollback that
+        // only the messaging app may do, so the query fails instead.
+        const QString crashed = makeHotJournal(dir.path());
+        auto before = folderContents(crashed);
+        QCOMPARE(before.keys(), (QStringList{"chat.db", "chat.db-journal"}));
+        {
+            GenericDBFetcher<Item> fetcher(crashed + "/chat.db");
+            try {
+                fetcher.executeQuery("SELECT id, name FROM item", mapItem);
+                QFAIL("read past a hot journal");
+            } catch (const DBError& error) {
+                QCOMPARE(error.kind(), DBError::Kind::canNotPrepareStatement);
+                QCOMPARE(error.message(), QStringLiteral("attempt to write a readonly database"));
+            }
+        }
+        QCOMPARE(folderContents(crashed), before);
+
+        // A log that was never checkpointed: its rows are read, and closing the
+        // last connection does not move them into the database file.
+        const QString stopped = makeUncheckpointedLog(dir.path());
+        before = folderContents(stopped);
+        {
+            GenericDBFetcher<Item> fetcher(stopped + "/chat.db");
+            QCOMPARE(names(fetcher.executeQuery("SELECT id, name FROM item ORDER BY id", mapItem)),
+                     (QStringList{"one", "two", "three"}));
+        }
+        const auto after = folderContents(stopped);
+        QCOMPARE(after.value("chat.db"), before.value("chat.db"));
+        QCOMPARE(after.value("chat.db-wal"), before.value("chat.db-wal"));
     }
 
     void failedOpenIsNeverRetried() {
@@ -150,9 +267,11 @@ private Q_SLOTS:
             QFAIL("no error");
         } catch (const DBError& error) {
             QCOMPARE(error.kind(), DBError::Kind::canNotOpenDB);
-            QCOMPARE(error.errorDescription(), QStringLiteral("Can not open database: unable to open database file"));
+            QCOMPARE(error.errorDescription(),
+                     QStringLiteral("Can not open database: unable to open database file"));
         }
-        QCOMPARE(log.texts(kCategory), QStringList{"🚫 Unable to open database: unable to open database file"});
+        QCOMPARE(log.texts(kCategory),
+                 QStringList{"🚫 Unable to open database: unable to open database file"});
         QCOMPARE(log.entries(kCategory).first().level, LogLevel::Error);
 
         // Even once the folder exists, the stored failed handle answers.
@@ -168,11 +287,15 @@ private Q_SLOTS:
 
     void badFiles_data() {
         QTest::addColumn<QByteArray>("contents");
-        QTest::newRow("not sqlite") << QByteArray("this is not a database, just some text\n").repeated(200);
-        QTest::newRow("empty file") << QByteArray();
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not sqlite") << QByteArray("this is not a database, just some text\n").repeated(200)
+                                    << QStringLiteral("file is not a database");
+        // An empty file is an empty database, without the table asked for.
+        QTest::newRow("empty file") << QByteArray() << QStringLiteral("no such table: item");
     }
     void badFiles() {
         QFETCH(QByteArray, contents);
+        QFETCH(QString, message);
         QTemporaryDir dir;
         QFile file(dir.filePath("bad.db"));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -180,25 +303,23 @@ private Q_SLOTS:
         file.close();
         GenericDBFetcher<Item> fetcher(file.fileName());
         try {
-            const auto items = fetcher.executeQuery("SELECT id, name FROM item", mapItem);
-            QVERIFY(items.isEmpty());
+            fetcher.executeQuery("SELECT id, name FROM item", mapItem);
+            QFAIL("no error");
         } catch (const DBError& error) {
-            QVERIFY(!error.message().isEmpty());
+            QCOMPARE(error.kind(), DBError::Kind::canNotPrepareStatement);
+            QCOMPARE(error.message(), message);
         }
+        QCOMPARE(file.size(), contents.size());
     }
 
-    void truncatedDatabaseKeepsRowsBeforeTheDamage() {
+    void damagedPagesFailTheQuery() {
         QTemporaryDir dir;
         const QString path = dir.filePath("big.db");
         {
-            sqlite3* db = nullptr;
-            sqlite3_open(path.toUtf8().constData(), &db);
-            sqlite3_exec(db, "PRAGMA page_size=512; CREATE TABLE item (id INTEGER PRIMARY KEY, name TEXT);", nullptr,
-                         nullptr, nullptr);
-            sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-            for (int i = 0; i < 2000; ++i)
-                sqlite3_exec(db, "INSERT INTO item (name) VALUES (hex(randomblob(40)))", nullptr, nullptr, nullptr);
-            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3* db = openWriter(path);
+            exec(db, "PRAGMA page_size=512; CREATE TABLE item (id INTEGER PRIMARY KEY, name TEXT);"
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                     "INSERT INTO item (name) SELECT hex(randomblob(40)) FROM n;");
             sqlite3_close(db);
         }
         // Overwrite a stretch of leaf pages in the middle of the table with garbage.
@@ -209,26 +330,82 @@ private Q_SLOTS:
         file.write(QByteArray(512 * 8, char(0xff)));
         file.close();
         GenericDBFetcher<Item> fetcher(path);
-        // A step error ends the loop quietly; the earlier rows are the result.
-        const auto items = fetcher.executeQuery("SELECT id, name FROM item ORDER BY id", mapItem);
-        QVERIFY(items.size() > 0);
-        QVERIFY(items.size() < 2000);
+        LogCapture log;
+        int mapped = 0;
+        try {
+            fetcher.executeQuery("SELECT id, name FROM item ORDER BY id", [&mapped](sqlite3_stmt* row) {
+                ++mapped;
+                return mapItem(row);
+            });
+            QFAIL("the rows before the damage were taken for the whole table");
+        } catch (const DBError& error) {
+            QCOMPARE(error.kind(), DBError::Kind::canNotStepStatement);
+            QCOMPARE(error.message(), QStringLiteral("database disk image is malformed"));
+            QCOMPARE(error.errorDescription(),
+                     QStringLiteral("Can not step statement: database disk image is malformed"));
+        }
+        QVERIFY(mapped > 0); // it did fail part-way
+        const auto entries = log.entries(kCategory);
+        QCOMPARE(entries.last().level, LogLevel::Error);
+        QCOMPARE(entries.last().text,
+                 QStringLiteral("🚫 Error stepping statement. database disk image is malformed"));
+        QCOMPARE(entries.last().redactedText, QStringLiteral("🚫 Error stepping statement. <private>"));
     }
 
-    void lockedDatabaseDoesNotHang() {
+    void lockedDatabaseFailsAfterTheBusyTimeout_data() {
+        QTest::addColumn<bool>("readBefore");
+        QTest::addColumn<DBError::Kind>("kind");
+        // A new connection must read the schema while preparing; one that has read it
+        // meets the lock at its first step.
+        QTest::newRow("first query") << false << DBError::Kind::canNotPrepareStatement;
+        QTest::newRow("later query") << true << DBError::Kind::canNotStepStatement;
+    }
+    void lockedDatabaseFailsAfterTheBusyTimeout() {
+        QFETCH(bool, readBefore);
+        QFETCH(DBError::Kind, kind);
         QTemporaryDir dir;
         const QString path = makeDatabase(dir.filePath("a.db"));
-        sqlite3* writer = nullptr;
-        sqlite3_open(path.toUtf8().constData(), &writer);
-        sqlite3_exec(writer, "BEGIN EXCLUSIVE; INSERT INTO item (name) VALUES ('four');", nullptr, nullptr, nullptr);
-        GenericDBFetcher<Item> fetcher(path);
+        GenericDBFetcher<Item> fetcher(path, kShortBusyTimeout);
+        if (readBefore)
+            QCOMPARE(fetcher.executeQuery("SELECT id, name FROM item", mapItem).size(), 3);
+        sqlite3* writer = openWriter(path);
+        exec(writer, "BEGIN EXCLUSIVE; INSERT INTO item (name) VALUES ('four');");
         try {
-            const auto items = fetcher.executeQuery("SELECT id, name FROM item", mapItem);
-            QVERIFY(items.isEmpty()); // the first step answers SQLITE_BUSY
-        } catch (const DBError&) {
+            fetcher.executeQuery("SELECT id, name FROM item", mapItem);
+            QFAIL("no error");
+        } catch (const DBError& error) {
+            QCOMPARE(error.kind(), kind);
+            QCOMPARE(error.message(), QStringLiteral("database is locked"));
         }
-        sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+        exec(writer, "COMMIT");
         sqlite3_close(writer);
+        // Once the writer is done, the same connection reads its row.
+        QCOMPARE(fetcher.executeQuery("SELECT id, name FROM item", mapItem).size(), 4);
+    }
+
+    void aShortWriteIsWaitedFor() {
+        QTemporaryDir dir;
+        const QString path = makeDatabase(dir.filePath("a.db"));
+        SQLiteFileHooks hooks;
+        std::atomic<bool> refused = false;
+        hooks.afterLock = [&](const QString& file, int result) {
+            if (file == path && result == SQLITE_BUSY)
+                refused = true;
+        };
+        sqlite3* writer = openWriter(path);
+        exec(writer, "BEGIN EXCLUSIVE; INSERT INTO item (name) VALUES ('four');");
+        // The default timeout, as the application has it.
+        GenericDBFetcher<Item> fetcher(path);
+        QFuture<QStringList> query = QtConcurrent::run([&fetcher] {
+            return names(fetcher.executeQuery("SELECT id, name FROM item ORDER BY id", mapItem));
+        });
+        // Should the test stop early, the query must end before the fetcher goes.
+        const auto waitForQuery = qScopeGuard([&] { query.waitForFinished(); });
+        // The reader has met the lock and is waiting; the writer commits meanwhile.
+        QTRY_VERIFY_WITH_TIMEOUT(refused, 10000);
+        exec(writer, "COMMIT");
+        sqlite3_close(writer);
+        QCOMPARE(query.result(), (QStringList{"one", "two", "three", "four"}));
     }
 
     void racingFirstQueriesOpenOneConnection() {

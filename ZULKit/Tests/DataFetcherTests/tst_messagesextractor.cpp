@@ -4,6 +4,7 @@
 #include "keyedarchivewriter.h"
 #include "logger.h"
 #include "messagesextractor.h"
+#include "sqlitefilehooks.h"
 #include "testsupport.h"
 #include "typedstreamwriter.h"
 #include "unimplemented.h"
@@ -15,6 +16,10 @@
 #include <QJsonObject>
 
 #include <sqlite3.h>
+
+#include <atomic>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -32,8 +37,11 @@ QStringList texts(const QList<Message>& messages) {
     return result;
 }
 
+// A test that holds a lock waits this long for the reader to give up.
+constexpr auto kShortBusyTimeout = 200ms;
+
 MessagesFetcher readerOf(const QString& path) {
-    return MessagesExtractor::fetcher(std::make_shared<MessagesExtractor>(path));
+    return MessagesExtractor::fetcher(std::make_shared<MessagesExtractor>(path, kShortBusyTimeout));
 }
 
 QByteArray sample(const QString& relative) {
@@ -340,6 +348,56 @@ private Q_SLOTS:
         }
     }
 
+    void aDatabaseThatShrinksUnderAFetchFailsIt() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("chat.db");
+        {
+            // Enough history that the query reads all over the file.
+            ChatDB::Builder db(path);
+            db.begin();
+            for (int c = 0; c < 200; ++c) {
+                ChatDB::Conversation conversation{
+                    .participants = {QStringLiteral("+1555%1").arg(c, 7, 10, QChar('0'))}};
+                for (int m = 0; m < 20; ++m)
+                    conversation.messages.append(
+                        ChatDB::them(daysFromNow(-300 + m), QStringLiteral("old %1").arg(m)));
+                conversation.messages.append(ChatDB::me(daysFromNow(-2), "question"));
+                conversation.messages.append(ChatDB::them(daysFromNow(-1), "answer"));
+                db.add(conversation);
+            }
+            db.commit();
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray whole = file.readAll();
+        file.close();
+        const qint64 half = whole.size() / 2;
+
+        SQLiteFileHooks hooks;
+        std::atomic<bool> shrunk = false;
+        // A copy written over the file in place: at first it is shorter than it was.
+        hooks.beforeRead = [&](const QString& file, qint64 offset) {
+            if (file == path && offset >= half && !shrunk.exchange(true))
+                QFile::resize(path, half);
+        };
+        ScopedClock clock(kNow);
+        const MessagesFetcher reader = readerOf(path);
+        try {
+            TestSupport::await(reader.fetchReadUnreplied(3));
+            QFAIL("the rows before the end of the file were taken for all");
+        } catch (const DBError& error) {
+            QCOMPARE(error.kind(), DBError::Kind::canNotStepStatement);
+            QCOMPARE(error.message(), QStringLiteral("database disk image is malformed"));
+        }
+        QVERIFY(shrunk);
+
+        // Then the copy is complete, and the next fetch reads it whole.
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write(whole), whole.size());
+        file.close();
+        QCOMPARE(TestSupport::await(reader.fetchReadUnreplied(3)).size(), 200);
+    }
+
     void overlappingFetchesShareOneConnection() {
         QTemporaryDir dir;
         const QString path = dir.filePath("chat.db");
@@ -428,11 +486,14 @@ private Q_SLOTS:
         QTest::newRow("empty") << "" << false;
         QTest::newRow("ascii digits") << "0123456789" << false;
         QTest::newRow("leading plus") << "+15555550123" << true;
-        QTest::newRow("arabic-indic digits") << QStringLiteral("١٢٣") << false;
-        QTest::newRow("vulgar fraction") << QStringLiteral("½") << false;
         QTest::newRow("letter at the end") << "123a" << true;
         QTest::newRow("e-mail address") << "a@b.c" << true;
         QTest::newRow("blank") << "555 0123" << true;
+        QTest::newRow("arabic-indic digits") << QStringLiteral("١٢٣") << false;
+        QTest::newRow("fractions and Roman numerals") << QStringLiteral("½Ⅻ") << false;
+        QTest::newRow("digit with a combining mark") << QStringLiteral("1\u0301") << false;
+        QTest::newRow("combining mark alone") << QStringLiteral("\u0301") << true;
+        QTest::newRow("mathematical bold digit") << QStringLiteral("𝟏") << false;
     }
     void containsNonDigit() {
         QFETCH(QString, text);

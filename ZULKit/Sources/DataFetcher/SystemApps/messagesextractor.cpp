@@ -8,6 +8,7 @@
 #include "workspace.h"
 
 #include <QCoroFuture>
+#include <QTextBoundaryFinder>
 #include <QtConcurrent>
 
 #include <sqlite3.h>
@@ -201,9 +202,9 @@ QCoro::Task<QList<Message>> onPool(const std::shared_ptr<MessagesExtractor>& ext
 
 } // namespace
 
-MessagesExtractor::MessagesExtractor(QString dbPath, std::int64_t memoryMapSize)
+MessagesExtractor::MessagesExtractor(QString dbPath, std::chrono::milliseconds busyTimeout)
     : m_logger(QStringLiteral("com.kelvo.zulkit"), QStringLiteral("MessagesExtractor")),
-      m_db(std::move(dbPath)), m_memoryMapSize(memoryMapSize) {}
+      m_db(std::move(dbPath), busyTimeout) {}
 
 MessagesFetcher MessagesExtractor::fetcher(std::shared_ptr<MessagesExtractor> extractor) {
     return MessagesFetcher(
@@ -285,26 +286,7 @@ std::optional<Message> MessagesExtractor::message(sqlite3_stmt* row) {
     return message;
 }
 
-void MessagesExtractor::prepareConnection() {
-    std::lock_guard lock(m_connectionMutex);
-    if (!m_openAttempted) {
-        // Marked first: a failed open is reported once, by this throw, and the
-        // memory map is never set on the failed handle.
-        m_openAttempted = true;
-        m_db.openDatabase();
-        m_opened = true;
-    }
-    if (!m_opened || m_memoryMapApplied || m_memoryMapSize <= 0)
-        return;
-    // Fails on a locked or unreadable file; the query then reports that, and the
-    // next fetch tries again. The rows read are the same either way.
-    const std::string pragma = "PRAGMA mmap_size=" + std::to_string(m_memoryMapSize);
-    m_memoryMapApplied =
-        sqlite3_exec(m_db.connection(), pragma.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
 QList<Message> MessagesExtractor::run(const QString& sql) {
-    prepareConnection();
     return m_db.executeQuery(sql, &MessagesExtractor::message);
 }
 
@@ -341,17 +323,17 @@ void MessagesExtractor::openConversation(const QString& id) const {
 }
 
 bool containsNonDigit(QStringView text) {
-    bool first = true;
-    for (const char32_t codePoint : text.toUcs4()) {
-        // A combining mark belongs to the character before it.
-        const QChar::Category category = QChar::category(codePoint);
-        const bool isMark = category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
-                            category == QChar::Mark_Enclosing;
-        if (!first && isMark)
-            continue;
-        first = false;
-        if (!QChar::isNumber(codePoint))
+    // Character by character as people see them: a digit with a combining mark is
+    // one character, judged by its base.
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text.toString());
+    qsizetype start = 0;
+    for (qsizetype end = characters.toNextBoundary(); end > 0; end = characters.toNextBoundary()) {
+        char32_t first = text[start].unicode();
+        if (text[start].isHighSurrogate() && start + 1 < text.size() && text[start + 1].isLowSurrogate())
+            first = QChar::surrogateToUcs4(text[start], text[start + 1]);
+        if (!QChar::isNumber(first))
             return true;
+        start = end;
     }
     return false;
 }

@@ -9,9 +9,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -25,12 +25,10 @@ struct sqlite3_stmt;
 class MessagesExtractor {
 public:
     static constexpr const char* defaultPath = "~/Library/Messages/chat.db";
-    // How much of the file SQLite reads through a memory map (PRAGMA mmap_size);
-    // 0 reads every page with read calls. See the README's performance section.
-    static constexpr std::int64_t defaultMemoryMapSize = 0x7fff0000;
 
+    // `busyTimeout`: how long a fetch waits for the messaging app's write lock.
     explicit MessagesExtractor(QString dbPath = QString::fromLatin1(defaultPath),
-                               std::int64_t memoryMapSize = defaultMemoryMapSize);
+                               std::chrono::milliseconds busyTimeout = SQLiteReader::defaultBusyTimeout);
 
     // The record whose fetches run this reader's queries on the thread pool.
     static MessagesFetcher fetcher(std::shared_ptr<MessagesExtractor> extractor);
@@ -59,16 +57,15 @@ public:
 
 private:
     QList<Message> run(const QString& sql);
-    void prepareConnection();
 
     Logger m_logger;
+    // Pages are read with read calls, never through a memory map: the file belongs to
+    // the messaging app, and a mapped page that it cuts off (a copy written over the
+    // file, a vacuum) kills the reading process instead of failing its query.
     GenericDBFetcher<Message> m_db;
-    std::int64_t m_memoryMapSize;
-    std::mutex m_connectionMutex;
-    bool m_openAttempted = false;
-    bool m_opened = false;
-    bool m_memoryMapApplied = false;
 };
 
-// True when at least one character of the text is not numeric in the Unicode sense.
+// True when at least one character of the text is not numeric in the Unicode sense
+// (a digit, or another character with a numeric value such as '½'); the contact
+// look-up asks it to tell phone numbers from e-mail addresses.
 [[nodiscard]] bool containsNonDigit(QStringView text);

@@ -1,0 +1,268 @@
+// Starts VELK offscreen on a home folder and reports, after a window of time, what
+// the launch cost: the lists published, the unanswered queries run, the process's
+// CPU time and peak memory, and the longest stall of the main thread; beside it the
+// bare unanswered query on the same database, run alone in its own process.
+//
+//     velk-launch-bench <home> [--seconds 30] [--query-runs 3] [--keep-settings] [--log FILE]
+//
+// The home is one the demo-home tool writes (velk-demo-home <home> --messages 400000).
+// Its settings (<home>/.config/VELK/VELK.conf) are removed first, as at a first launch,
+// unless --keep-settings asks for a launch on what the last run left there.
+//
+// The figures come from two child processes of this program, so that neither's
+// memory or CPU time counts in the other's.
+
+#include "barequery.h"
+#include "launchprobe.h"
+#include "messagegroupsfetcher.h"
+#include "qtdesktopshell.h"
+#include "velkapp.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTextStream>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+Q_IMPORT_QML_PLUGIN(ZULKit_UIPlugin)
+Q_IMPORT_QML_PLUGIN(ZULKit_AssetsPlugin)
+Q_IMPORT_QML_PLUGIN(VELK_HivePlugin)
+Q_IMPORT_QML_PLUGIN(VELK_ReplyAssistant_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(VELK_MessagesPlugin)
+Q_IMPORT_QML_PLUGIN(VELK_HomePlugin)
+
+namespace {
+
+// Lines the children write for the parent; everything else they print is the application's.
+constexpr const char* kReportPrefix = "@velk-launch-bench ";
+
+void reportLine(const QString& key, const QString& value) {
+    std::printf("%s%s=%s\n", kReportPrefix, qPrintable(key), qPrintable(value));
+    std::fflush(stdout);
+}
+
+QString number(double value, int decimals = 3) {
+    return QString::number(value, 'f', decimals);
+}
+
+// ---- Children ------------------------------------------------------------------
+
+int runBareQuery(const QString& database) {
+    try {
+        const BareQuery::Run run = BareQuery::run(database);
+        reportLine(QStringLiteral("wall"), number(run.wallSeconds));
+        reportLine(QStringLiteral("cpu"), number(run.cpuSeconds));
+        reportLine(QStringLiteral("rows"), QString::number(run.rows));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "velk-launch-bench: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
+
+int runLaunch(int argc, char** argv, int seconds) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("VELK"));
+    QApplication::setApplicationVersion(QStringLiteral(VELK_VERSION));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    LaunchProbe probe;
+    probe.countQueries();
+    VELKApp app(std::make_unique<QtDesktopShell>(), VELKApp::Environment::live());
+    probe.watch(Dependencies::get<MessageGroupsFetcherDependency>());
+
+    QTimer::singleShot(seconds * 1000, &application, [&] {
+        const LaunchProbe::Report report = probe.report();
+        reportLine(QStringLiteral("seconds"), number(report.seconds));
+        QStringList published;
+        for (const LaunchProbe::Published& list : report.published)
+            published.append(number(list.seconds, 2) + QLatin1Char(':') + QString::number(list.groups));
+        reportLine(QStringLiteral("published"), published.join(QLatin1Char(' ')));
+        QStringList queries;
+        for (const LaunchProbe::Query& query : report.queries)
+            queries.append(
+                number(query.startSeconds, 2) + QLatin1Char('+') +
+                (query.wallSeconds < 0 ? QStringLiteral("running") : number(query.wallSeconds, 2)) +
+                (query.failed ? QStringLiteral("!") : QString()));
+        reportLine(QStringLiteral("queries"), queries.join(QLatin1Char(' ')));
+        reportLine(QStringLiteral("user"), number(report.userSeconds));
+        reportLine(QStringLiteral("system"), number(report.systemSeconds));
+        reportLine(QStringLiteral("mainThread"), number(report.mainThreadSeconds));
+        reportLine(QStringLiteral("peakRSS"), number(report.peakResidentMegabytes, 1));
+        reportLine(QStringLiteral("longestStall"), number(report.longestStallSeconds));
+        reportLine(QStringLiteral("stalls"), QString::number(report.stallsOver100ms));
+        reportLine(QStringLiteral("stalled"), number(report.stalledSeconds));
+        // The figures are out; what is left of the process is not measured, and a
+        // fetch still under way must not hold the run up.
+        std::_Exit(0);
+    });
+    return QApplication::exec();
+}
+
+// ---- Parent --------------------------------------------------------------------
+
+using Figures = QHash<QString, QString>;
+
+// Runs this program again in one of the child modes; its report lines.
+Figures runChild(const QStringList& arguments, const QProcessEnvironment& environment, int timeoutSeconds,
+                 const QString& logFile) {
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForStarted(10000)) {
+        std::fprintf(stderr, "velk-launch-bench: cannot start a child: %s\n",
+                     qPrintable(child.errorString()));
+        std::exit(1);
+    }
+    if (!child.waitForFinished(timeoutSeconds * 1000)) {
+        child.kill();
+        child.waitForFinished(5000);
+        std::fprintf(stderr, "velk-launch-bench: a child did not finish within %d s\n", timeoutSeconds);
+        std::exit(1);
+    }
+    const QByteArray output = child.readAllStandardOutput();
+    const QByteArray errors = child.readAllStandardError();
+    if (!logFile.isEmpty()) {
+        QFile log(logFile);
+        if (log.open(QIODevice::Append)) {
+            log.write("==== " + arguments.join(QLatin1Char(' ')).toUtf8() + "\n" + output + errors);
+        }
+    }
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        std::fprintf(stderr, "velk-launch-bench: a child failed (%d):\n%s", child.exitCode(),
+                     errors.constData());
+        std::exit(1);
+    }
+    Figures figures;
+    for (const QByteArray& line : output.split('\n')) {
+        if (!line.startsWith(kReportPrefix))
+            continue;
+        const QString pair = QString::fromUtf8(line.mid(qsizetype(std::strlen(kReportPrefix))));
+        const qsizetype equals = pair.indexOf(QLatin1Char('='));
+        figures.insert(pair.left(equals), pair.mid(equals + 1));
+    }
+    return figures;
+}
+
+double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values[values.size() / 2];
+}
+
+int runParent(const QString& home, int seconds, int queryRuns, bool keepSettings, const QString& logFile) {
+    const QString database = QDir(home).filePath(QStringLiteral("Library/Messages/chat.db"));
+    if (!QFileInfo::exists(database)) {
+        std::fprintf(stderr, "velk-launch-bench: no %s\n", qPrintable(database));
+        return 1;
+    }
+    if (!logFile.isEmpty())
+        QFile::remove(logFile);
+    QTextStream out(stdout);
+
+    // The bare query first, which also brings the file into the page cache for the launch.
+    QList<double> walls, cpus;
+    QString rows;
+    for (int i = 0; i < queryRuns; ++i) {
+        const Figures bare = runChild({QStringLiteral("--bare-query"), database},
+                                      QProcessEnvironment::systemEnvironment(), 600, logFile);
+        walls.append(bare.value(QStringLiteral("wall")).toDouble());
+        cpus.append(bare.value(QStringLiteral("cpu")).toDouble());
+        rows = bare.value(QStringLiteral("rows"));
+    }
+    const double queryCpu = median(cpus);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Everything the application reads and writes stays inside the home.
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    environment.remove(QStringLiteral("VELK_CONTACTS_DIR"));
+    if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QString settings = home + QStringLiteral("/.config/VELK/VELK.conf");
+    if (!keepSettings)
+        QFile::remove(settings);
+
+    const Figures launch =
+        runChild({QStringLiteral("--launch"), QString::number(seconds)}, environment, seconds + 120, logFile);
+    const double user = launch.value(QStringLiteral("user")).toDouble();
+    const double system = launch.value(QStringLiteral("system")).toDouble();
+    const QStringList published =
+        launch.value(QStringLiteral("published")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList queries =
+        launch.value(QStringLiteral("queries")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+
+    out << "home                      " << home << " (chat.db " << QFileInfo(database).size() / (1024 * 1024)
+        << " MB)\n"
+        << "bare unanswered query     " << number(median(walls), 2) << " s wall, " << number(queryCpu, 2)
+        << " s CPU (median of " << queryRuns << "), " << rows << " rows\n"
+        << "launch window             " << number(launch.value(QStringLiteral("seconds")).toDouble(), 1)
+        << " s, offscreen" << (keepSettings ? ", settings of the last run" : ", fresh settings") << '\n'
+        << "lists published           " << published.size() << "   (s:groups) "
+        << published.join(QLatin1Char(' ')) << '\n'
+        << "unanswered queries run    " << queries.size() << "   (start+wall s) "
+        << queries.join(QLatin1Char(' ')) << '\n'
+        << "CPU                       " << number(user + system, 2) << " s (user " << number(user, 2)
+        << ", system " << number(system, 2) << ", main thread "
+        << number(launch.value(QStringLiteral("mainThread")).toDouble(), 2) << "); "
+        << (queryCpu > 0 ? number((user + system) / queryCpu, 1) : QStringLiteral("-"))
+        << " times the bare query\n"
+        << "peak RSS                  " << launch.value(QStringLiteral("peakRSS")) << " MB\n"
+        << "longest main-thread stall "
+        << number(launch.value(QStringLiteral("longestStall")).toDouble() * 1000, 0) << " ms; "
+        << launch.value(QStringLiteral("stalls")) << " stalls over 100 ms, "
+        << number(launch.value(QStringLiteral("stalled")).toDouble(), 2) << " s in all\n";
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The children are told apart before any application object exists.
+    if (argc == 3 && std::strcmp(argv[1], "--bare-query") == 0) {
+        QCoreApplication app(argc, argv);
+        return runBareQuery(QString::fromLocal8Bit(argv[2]));
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--launch") == 0)
+        return runLaunch(argc, argv, std::max(1, std::atoi(argv[2])));
+
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Starts VELK offscreen on a home and reports its launch."));
+    parser.addHelpOption();
+    const QCommandLineOption seconds(QStringLiteral("seconds"), QStringLiteral("The window (default 30)."),
+                                     QStringLiteral("N"), QStringLiteral("30"));
+    const QCommandLineOption queryRuns(QStringLiteral("query-runs"),
+                                       QStringLiteral("Runs of the bare query (default 3)."),
+                                       QStringLiteral("N"), QStringLiteral("3"));
+    const QCommandLineOption keepSettings(QStringLiteral("keep-settings"),
+                                          QStringLiteral("Launch on the settings the last run left."));
+    const QCommandLineOption log(QStringLiteral("log"),
+                                 QStringLiteral("Write what the children print to FILE."),
+                                 QStringLiteral("FILE"));
+    parser.addOptions({seconds, queryRuns, keepSettings, log});
+    parser.addPositionalArgument(QStringLiteral("home"), QStringLiteral("A home the demo-home tool wrote."));
+    parser.process(app);
+    if (parser.positionalArguments().size() != 1)
+        parser.showHelp(2);
+    bool secondsOk = false, runsOk = false;
+    const int window = parser.value(seconds).toInt(&secondsOk);
+    const int runs = parser.value(queryRuns).toInt(&runsOk);
+    if (!secondsOk || !runsOk || window < 1 || runs < 1)
+        parser.showHelp(2);
+    return runParent(QDir(parser.positionalArguments().first()).absolutePath(), window, runs,
+                     parser.isSet(keepSettings), parser.value(log));
+}
