@@ -17,17 +17,20 @@ if(VELK_BUILD_FUZZERS)
     add_compile_definitions(QT_FORCE_ASSERTS)
     add_custom_target(velk_fuzzers)
     # One line per target for scripts/fuzz: name, executable, seed folders
-    # (separated by ';'), longest input.
+    # (separated by ';'), longest input, dictionary (or "-").
     file(WRITE ${CMAKE_BINARY_DIR}/fuzzers.tsv "")
 endif()
 
-# velk_add_fuzzer(<name> SOURCES <files...> LIBRARIES <targets...> SEEDS <folders...> [MAX_LEN <bytes>])
+# velk_add_fuzzer(<name> SOURCES <files...> LIBRARIES <targets...> SEEDS <folders...>
+#                 [MAX_LEN <bytes>] [DICTIONARY <file>])
 # A libFuzzer target of one decoder of outside input, seeded with real samples.
+# A dictionary gives the words of a format that is parsed inside Qt, where the
+# fuzzer sees no comparisons to learn them from.
 function(velk_add_fuzzer name)
     if(NOT VELK_BUILD_FUZZERS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "MAX_LEN" "SOURCES;LIBRARIES;SEEDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "MAX_LEN;DICTIONARY" "SOURCES;LIBRARIES;SEEDS" ${ARGN})
     if(NOT ARG_MAX_LEN)
         set(ARG_MAX_LEN 65536)
     endif()
@@ -44,6 +47,10 @@ function(velk_add_fuzzer name)
         endif()
         list(APPEND seeds ${folder})
     endforeach()
+    set(dictionary -)
+    if(ARG_DICTIONARY)
+        get_filename_component(dictionary ${ARG_DICTIONARY} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    endif()
     file(APPEND ${CMAKE_BINARY_DIR}/fuzzers.tsv
-         "${name}\t${CMAKE_BINARY_DIR}/fuzzers/${name}\t${seeds}\t${ARG_MAX_LEN}\n")
+         "${name}\t${CMAKE_BINARY_DIR}/fuzzers/${name}\t${seeds}\t${ARG_MAX_LEN}\t${dictionary}\n")
 endfunction()
