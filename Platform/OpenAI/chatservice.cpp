@@ -95,7 +95,7 @@ const Defaults::Key<QUrl>& baseURLKey() {
 QUrl configuredBaseURL() {
     // Read as text: an address that does not parse must not read as the default,
     // or the messages and the key would go to a host the user never named.
-    const Defaults::Key<QString> text(baseURLKey().name(), QString());
+    const Defaults::Key<QString> text(baseURLKey().name(), QString(), baseURLKey().domain());
     const QString setting = Defaults::get(text);
     if (setting.isEmpty())
         return baseURLKey().defaultValue();

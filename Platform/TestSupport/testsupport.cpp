@@ -7,13 +7,11 @@ namespace TestSupport {
 void prepareTestProcess() {
     Dependencies::setContext(Dependencies::Context::Test);
     // Settings and data of a test never touch the user's own: each test process
-    // gets fresh configuration, data and cache folders.
+    // gets fresh configuration and data folders.
     static QTemporaryDir configHome;
     qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
     static QTemporaryDir dataHome;
     qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
-    static QTemporaryDir cacheHome;
-    qputenv("XDG_CACHE_HOME", cacheHome.path().toLocal8Bit());
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }

@@ -33,8 +33,6 @@ Run run(const QString& database) {
     const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
     if (opened != SQLITE_OK)
         throw std::runtime_error("cannot open " + database.toStdString() + ": " + sqlite3_errstr(opened));
-    const std::string pragma = "PRAGMA mmap_size=" + std::to_string(MessagesExtractor::defaultMemoryMapSize);
-    sqlite3_exec(db.get(), pragma.c_str(), nullptr, nullptr, nullptr);
 
     const QByteArray sql = MessagesExtractor::readUnrepliedQuery(kReaderWindowDays).toUtf8();
     Run result;

@@ -88,7 +88,7 @@ private Q_SLOTS:
         QCOMPARE(Configuration().timeout, std::chrono::milliseconds(60s));
 
         // Only an empty setting means the default; what does not parse stays unparsed.
-        const Defaults::Key<QString> text(baseURLKey().name(), QString());
+        const Defaults::Key<QString> text(baseURLKey().name(), QString(), baseURLKey().domain());
         Defaults::set(text, QString());
         QCOMPARE(Configuration().baseURL, QUrl("https://api.openai.com/v1"));
         Defaults::set(text, QStringLiteral("http://my llm.local:8080/v1"));

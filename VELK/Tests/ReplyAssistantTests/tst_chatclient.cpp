@@ -354,7 +354,9 @@ private Q_SLOTS:
         QFETCH(QString, setting);
         QFETCH(bool, sent);
         const QString text = setting.contains("%1") ? setting.arg(m_server->url().port()) : setting;
-        Defaults::set(Defaults::Key<QString>(OpenAI::baseURLKey().name(), QString()), text);
+        Defaults::set(
+            Defaults::Key<QString>(OpenAI::baseURLKey().name(), QString(), OpenAI::baseURLKey().domain()),
+            text);
 
         for (int request = 1; request <= 2; ++request) {
             try {
