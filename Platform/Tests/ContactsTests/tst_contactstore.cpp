@@ -76,7 +76,8 @@ private Q_SLOTS:
                       card("Berlin", {"TEL:030 1234567"}) + card("Short", {"TEL:12345"}) +
                       card("Hash", {"TEL:#555 010 0300"}) + card("Mark", {"TEL:x555-010-0400"}) +
                       card("Tilde", {"TEL:555-010-0600~12"}) + card("Pound", {"TEL:555 010 0500#"}) +
-                      card("Emergency", {"TEL:+1 911"}) + card("NoNumber", {"EMAIL:nonumber@example.org"}));
+                      card("Emergency", {"TEL:+1 911"}) + card("Stray", {"TEL:+1 (555) 01 x0-0700"}) +
+                      card("NoNumber", {"EMAIL:nonumber@example.org"}));
         writeFile(m_book.filePath("shared.vcf"),
                   card("Alice's office", {"TEL:+15550100100", "TEL:+1 555 010 0199"}));
     }
@@ -122,6 +123,9 @@ private Q_SLOTS:
         QTest::newRow("stored number with a closing pound sign")
             << "US"
             << "+1 555010 ext. 0500" << QStringList{"Pound"};
+        // libphonenumber reads past a stray letter inside the digits.
+        QTest::newRow("stored number with a letter inside") << "US"
+                                                            << "+15550100700" << QStringList{"Stray"};
         QTest::newRow("short number stored with its country code") << "US"
                                                                    << "911" << QStringList{"Emergency"};
         QTest::newRow("short code") << "US"
