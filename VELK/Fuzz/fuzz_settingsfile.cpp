@@ -1,5 +1,6 @@
 #include "appsettingkeys.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -25,14 +26,16 @@ template <typename... T> void readAs(const QVariant& stored) {
 // edited by hand, cut short), read the way the settings store reads it, and every
 // value in it read back as each type a key can have.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // A new name each time: the settings layer keeps what it read of a file it
-    // has seen, and would not notice the same file written again within one tick.
-    static std::uint64_t count = 0;
-    const QString path = folder().filePath(QStringLiteral("VELK-%1.conf").arg(++count));
+    // One file, each time with a new modification time: the settings layer keeps
+    // what it read of a file and reads it again only when its size or time has
+    // changed. A new name each time would leave every file read in its cache.
+    static std::int64_t count = 0;
+    const QString path = folder().filePath(QStringLiteral("VELK.conf"));
     {
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size) || !file.flush() ||
+            !file.setFileTime(QDateTime::fromSecsSinceEpoch(++count), QFileDevice::FileModificationTime))
             __builtin_trap();
     }
     {
@@ -45,6 +48,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    QList<std::int64_t>, SortOption, MessageGroup, QList<MessageGroup>>(settings.value(key));
         }
     }
-    QFile::remove(path);
     return 0;
 }
