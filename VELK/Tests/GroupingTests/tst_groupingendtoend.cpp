@@ -257,6 +257,37 @@ private Q_SLOTS:
         QCOMPARE(sortedSenders(f.fetcher->messageGroups()), (QStringList{kAda, kBob}));
     }
 
+    void aDeletedDatabaseKeepsTheGroupsUntilItReturns() {
+        Fixture f(Fixture::Journal::rollback);
+        TestSupport::await(f.fetcher->fetchMessageGroups());
+        const QList<MessageGroup> before = f.fetcher->messageGroups();
+        QCOMPARE(sortedSenders(before), (QStringList{kAda, kBob}));
+        f.app.reset();
+        ConsoleCapture console;
+        QSignalSpy published(f.fetcher.get(), &MessageGroupsFetcher::messageGroupsChanged);
+
+        QVERIFY(QFile::remove(f.dbPath));
+        QTRY_VERIFY_WITH_TIMEOUT(console.lines().contains("Error fetching messages: Can not open database: "
+                                                          "unable to open database file"),
+                                 kBound);
+        QCOMPARE(published.count(), 0);
+        QCOMPARE(f.fetcher->messageGroups(), before);
+        QVERIFY(!QFile::exists(f.dbPath));
+
+        // A backup is put back, in which Ada was answered.
+        const QString restored = f.home.makePath("Backup") + QStringLiteral("/chat.db");
+        {
+            ChatDB::Builder db(restored);
+            db.add({.participants = {kAda},
+                    .messages = {ChatDB::them(hoursAgo(1), "Sure"), ChatDB::me(hoursAgo(0.5), "At noon")}});
+            db.add({.participants = {kBob},
+                    .messages = {ChatDB::me(hoursAgo(72), "The report?"),
+                                 ChatDB::them(hoursAgo(2), "Attached")}});
+        }
+        QVERIFY(QFile::rename(restored, f.dbPath));
+        QTRY_COMPARE_WITH_TIMEOUT(senders(f.fetcher->messageGroups()), QStringList{kBob}, kBound);
+    }
+
     void aDismissalOutlivesItsFetcher() {
         Fixture f;
         TestSupport::await(f.fetcher->fetchMessageGroups());

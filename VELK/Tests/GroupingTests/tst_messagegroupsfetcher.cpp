@@ -136,7 +136,8 @@ private Q_SLOTS:
         f.fetcher->pictures().setDecoder([&](const QByteArray& bytes, int side) {
             {
                 QMutexLocker lock(&mutex);
-                decodings.append({bytes, side, QThread::currentThread() == qApp->thread()});
+                decodings.append(
+                    {bytes, side, QThread::currentThread() == QCoreApplication::instance()->thread()});
             }
             return ContactPicture::decode(bytes, side);
         });

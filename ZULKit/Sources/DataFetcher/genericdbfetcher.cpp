@@ -3,6 +3,8 @@
 #include "console.h"
 #include "homefolder.h"
 
+#include <QFileInfo>
+
 #include <sqlite3.h>
 
 namespace {
@@ -34,6 +36,14 @@ int step(sqlite3* db, sqlite3_stmt* statement, QString& message) {
     return result;
 }
 
+// Whether the file at the connection's path is no longer the one it reads: deleted,
+// or another file written or moved in its place (a restore, a copy moved over it).
+// The connection would otherwise go on reading the old file for as long as it is open.
+bool hasMoved(sqlite3* db) {
+    int moved = 0;
+    return db && sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved;
+}
+
 } // namespace
 
 DBError::DBError(Kind kind, QString message)
@@ -60,6 +70,10 @@ sqlite3* SQLiteReader::connection() const {
 void SQLiteReader::openDatabase() {
     // Held across the check and the open, so two first queries open one connection.
     std::lock_guard lock(m_openMutex);
+    openLocked();
+}
+
+void SQLiteReader::openLocked() {
     if (m_db)
         return;
     const QByteArray path = expandTilde(m_dbPath).toUtf8();
@@ -95,6 +109,12 @@ sqlite3_stmt* SQLiteReader::prepareStatement(const QString& sql) {
 
 void SQLiteReader::executeQuery(const QString& sql, const std::function<bool(sqlite3_stmt*)>& keepRow) {
     openDatabase();
+    std::shared_lock use(m_useMutex);
+    if (hasMoved(connection())) {
+        use.unlock();
+        followReplacedFile();
+        use.lock();
+    }
     sqlite3_stmt* statement = prepareStatement(sql);
     if (!statement) {
         printLine(QStringLiteral("🚫 Failed to prepare query."));
@@ -130,12 +150,34 @@ void SQLiteReader::executeQuery(const QString& sql, const std::function<bool(sql
 
 void SQLiteReader::closeDatabase() {
     std::lock_guard lock(m_openMutex);
+    closeLocked();
+}
+
+bool SQLiteReader::closeLocked() {
     if (!m_db)
-        return;
+        return true;
     if (sqlite3_close(m_db) != SQLITE_OK) {
         m_logger.error("🚫 Error closing database: %s", QString::fromUtf8(sqlite3_errmsg(m_db)));
-        return;
+        return false;
     }
     m_logger.debug("✅ Database closed successfully.");
     m_db = nullptr;
+    return true;
+}
+
+void SQLiteReader::followReplacedFile() {
+    std::unique_lock use(m_useMutex);
+    std::lock_guard lock(m_openMutex);
+    // Another query may have followed it meanwhile.
+    if (!hasMoved(m_db))
+        return;
+    if (!QFileInfo::exists(expandTilde(m_dbPath))) {
+        // The connection stays until a file is back: opening now would only fail,
+        // and a failed open is kept for good.
+        const QString message = QString::fromUtf8(sqlite3_errstr(SQLITE_CANTOPEN));
+        m_logger.error("🚫 Unable to open database: %s", message);
+        throw DBError::canNotOpenDB(message);
+    }
+    if (closeLocked())
+        openLocked();
 }

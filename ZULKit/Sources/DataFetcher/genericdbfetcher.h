@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <stdexcept>
 
 struct sqlite3;
@@ -61,7 +62,8 @@ public:
     // Compiles the first statement of the text; nullptr when it holds none.
     sqlite3_stmt* prepareStatement(const QString& sql);
     // Runs the query; `keepRow` is called on every row and answers whether a record was kept.
-    // A step that fails (busy, corrupt page, I/O error) fails the whole query.
+    // A step that fails (busy, corrupt page, I/O error) fails the whole query. A file
+    // deleted since the open fails it too, and one put in its place is opened and read.
     void executeQuery(const QString& sql, const std::function<bool(sqlite3_stmt*)>& keepRow);
     void closeDatabase();
 
@@ -69,7 +71,16 @@ public:
     [[nodiscard]] sqlite3* connection() const;
 
 private:
+    void openLocked();
+    bool closeLocked();
+    // Reopens at the path when the file there is no longer the one the connection
+    // reads; fails the query when there is no file there.
+    void followReplacedFile();
+
     Logger m_logger;
+    // Queries share the connection; following a replaced file closes it, so that
+    // waits until no query is running.
+    std::shared_mutex m_useMutex;
     mutable std::mutex m_openMutex;
     sqlite3* m_db = nullptr;
     QString m_dbPath;

@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstdio>
 
 using namespace std::chrono_literals;
 
@@ -285,6 +286,49 @@ private Q_SLOTS:
         }
     }
 
+    void aDeletedOrReplacedFileIsFollowed() {
+        QTemporaryDir dir;
+        const QString path = makeDatabase(dir.filePath("chat.db"));
+        GenericDBFetcher<Item> fetcher(path);
+        QCOMPARE(fetcher.executeQuery("SELECT id, name FROM item", mapItem).size(), 3);
+
+        // Deleted: the open connection could go on reading the unlinked file.
+        QVERIFY(QFile::remove(path));
+        LogCapture log;
+        for (int i = 0; i < 2; ++i) {
+            try {
+                fetcher.executeQuery("SELECT id, name FROM item", mapItem);
+                QFAIL("read a deleted file");
+            } catch (const DBError& error) {
+                QCOMPARE(error.kind(), DBError::Kind::canNotOpenDB);
+                QCOMPARE(error.message(), QStringLiteral("unable to open database file"));
+            }
+        }
+        QCOMPARE(log.texts(kCategory).last(),
+                 QStringLiteral("🚫 Unable to open database: unable to open database file"));
+        QVERIFY(QDir(dir.path()).isEmpty());
+
+        // Written anew: the new file is read.
+        makeDatabase(path);
+        {
+            sqlite3* writer = openWriter(path);
+            exec(writer, "INSERT INTO item (name) VALUES ('four')");
+            sqlite3_close(writer);
+        }
+        QCOMPARE(fetcher.executeQuery("SELECT id, name FROM item", mapItem).size(), 4);
+
+        // Another file moved over it, as a restore from a backup does.
+        const QString restored = dir.filePath("restored.db");
+        {
+            sqlite3* writer = openWriter(restored);
+            exec(writer, "CREATE TABLE item (id INTEGER PRIMARY KEY, name TEXT);"
+                         "INSERT INTO item (name) VALUES ('restored');");
+            sqlite3_close(writer);
+        }
+        QCOMPARE(std::rename(restored.toLocal8Bit().constData(), path.toLocal8Bit().constData()), 0);
+        QCOMPARE(names(fetcher.executeQuery("SELECT id, name FROM item", mapItem)), QStringList{"restored"});
+    }
+
     void badFiles_data() {
         QTest::addColumn<QByteArray>("contents");
         QTest::addColumn<QString>("message");
@@ -397,7 +441,12 @@ private Q_SLOTS:
         // The default timeout, as the application has it.
         GenericDBFetcher<Item> fetcher(path);
         QFuture<QStringList> query = QtConcurrent::run([&fetcher] {
-            return names(fetcher.executeQuery("SELECT id, name FROM item ORDER BY id", mapItem));
+            try {
+                return names(fetcher.executeQuery("SELECT id, name FROM item ORDER BY id", mapItem));
+            } catch (const DBError& error) {
+                // Answered as a list, so that a reader that did not wait fails the comparison below.
+                return QStringList{error.errorDescription()};
+            }
         });
         // Should the test stop early, the query must end before the fetcher goes.
         const auto waitForQuery = qScopeGuard([&] { query.waitForFinished(); });

@@ -13,12 +13,14 @@ sqlite3_vfs* g_real = nullptr;
 sqlite3_vfs g_vfs{};
 
 // Our part of a file, followed in the same allocation by the real file system's.
-struct alignas(std::max_align_t) HookedFile {
+// SQLite aligns that allocation to 8 bytes only, so nothing here may ask for more.
+struct HookedFile {
     sqlite3_file base;
     sqlite3_file* real;
     bool mainDatabase;
     QString* path;
 };
+static_assert(alignof(HookedFile) <= 8 && sizeof(HookedFile) % 8 == 0);
 
 HookedFile* hooked(sqlite3_file* file) {
     return reinterpret_cast<HookedFile*>(file);
