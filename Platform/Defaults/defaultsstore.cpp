@@ -1,5 +1,11 @@
 #include "defaultsstore.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QSettings>
+
+#include <algorithm>
+
 // Both domains are opened together, so the move of old settings is done before
 // either is read.
 struct DefaultsStore::Domains {
@@ -7,6 +13,7 @@ struct DefaultsStore::Domains {
     DefaultsStore configuration{configurationName};
 
     Domains() {
+        QStringList moved;
         for (const QString& name : configurationNamesOnceStandard()) {
             if (!standard.contains(name))
                 continue;
@@ -14,8 +21,15 @@ struct DefaultsStore::Domains {
             // the one in the old file is stale.
             if (!configuration.contains(name))
                 configuration.setValue(name, standard.value(name));
-            standard.remove(name);
+            moved.append(name);
         }
+        if (moved.isEmpty())
+            return;
+        // Each store writes on a thread of its own: the old copies go only once the
+        // new ones are on disk, so that a process ended meanwhile loses neither.
+        configuration.waitForWrites();
+        for (const QString& name : moved)
+            standard.remove(name);
     }
 
     static Domains& shared() {
@@ -47,41 +61,101 @@ const QStringList& DefaultsStore::configurationNamesOnceStandard() {
 }
 
 DefaultsStore::DefaultsStore(const char* fileBaseName)
-    : m_settings(QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(organizationName),
-                 QString::fromLatin1(fileBaseName)) {}
+    : m_writer([this, name = QString::fromLatin1(fileBaseName)] { writeChanges(name); }) {
+    std::unique_lock lock(m_mutex);
+    m_condition.wait(lock, [this] { return m_loaded; });
+}
+
+DefaultsStore::~DefaultsStore() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_ending = true;
+        m_held = false;
+    }
+    m_condition.notify_all();
+    m_writer.join();
+}
+
+// The writer owns the QSettings object: made, read and written on its thread only,
+// so that nobody else ever waits for its file.
+void DefaultsStore::writeChanges(const QString& fileBaseName) {
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(organizationName),
+                       fileBaseName);
+    {
+        std::lock_guard lock(m_mutex);
+        for (const QString& name : settings.allKeys())
+            m_values.insert(name, settings.value(name));
+        m_fileName = settings.fileName();
+        m_loaded = true;
+    }
+    m_condition.notify_all();
+
+    for (;;) {
+        QHash<QString, std::optional<QVariant>> changes;
+        std::uint64_t upTo = 0;
+        {
+            std::unique_lock lock(m_mutex);
+            m_condition.wait(lock, [this] { return (!m_unwritten.isEmpty() && !m_held) || m_ending; });
+            if (m_unwritten.isEmpty())
+                return;
+            changes = std::exchange(m_unwritten, {});
+            upTo = m_changes;
+        }
+        for (auto change = changes.cbegin(); change != changes.cend(); ++change) {
+            if (change.value())
+                settings.setValue(change.key(), *change.value());
+            else
+                settings.remove(change.key());
+        }
+        settings.sync();
+        // Each change also asked for a later write through the event loop of this
+        // thread, which has none; the write is done.
+        QCoreApplication::removePostedEvents(&settings, QEvent::UpdateRequest);
+        {
+            std::lock_guard lock(m_mutex);
+            m_writtenChanges = upTo;
+        }
+        m_condition.notify_all();
+    }
+}
+
+void DefaultsStore::change(const QString& name, std::optional<QVariant> value) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (value)
+            m_values.insert(name, *value);
+        else
+            m_values.remove(name);
+        m_unwritten.insert(name, std::move(value));
+        ++m_changes;
+    }
+    m_condition.notify_all();
+    Q_EMIT valueChanged(name);
+}
 
 QVariant DefaultsStore::value(const QString& name) const {
     std::lock_guard lock(m_mutex);
-    return m_settings.value(name);
+    return m_values.value(name);
 }
 
 bool DefaultsStore::contains(const QString& name) const {
     std::lock_guard lock(m_mutex);
-    return m_settings.contains(name);
+    return m_values.contains(name);
 }
 
 void DefaultsStore::setValue(const QString& name, const QVariant& value) {
-    {
-        std::lock_guard lock(m_mutex);
-        m_settings.setValue(name, value);
-        // Written through at once: the process may be quit right after a change.
-        m_settings.sync();
-    }
-    Q_EMIT valueChanged(name);
+    change(name, value);
 }
 
 void DefaultsStore::remove(const QString& name) {
-    {
-        std::lock_guard lock(m_mutex);
-        m_settings.remove(name);
-        m_settings.sync();
-    }
-    Q_EMIT valueChanged(name);
+    change(name, std::nullopt);
 }
 
 QStringList DefaultsStore::keys() const {
     std::lock_guard lock(m_mutex);
-    return m_settings.allKeys();
+    QStringList names = m_values.keys();
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void DefaultsStore::removeAll() {
@@ -91,5 +165,19 @@ void DefaultsStore::removeAll() {
 
 QString DefaultsStore::fileName() const {
     std::lock_guard lock(m_mutex);
-    return m_settings.fileName();
+    return m_fileName;
+}
+
+void DefaultsStore::waitForWrites() const {
+    std::unique_lock lock(m_mutex);
+    const std::uint64_t made = m_changes;
+    m_condition.wait(lock, [this, made] { return m_writtenChanges >= made; });
+}
+
+void DefaultsStore::holdWrites(bool hold) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = hold;
+    }
+    m_condition.notify_all();
 }

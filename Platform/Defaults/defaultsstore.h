@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
-#include <QSettings>
 #include <QStringList>
 #include <QVariant>
 
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 namespace Defaults {
 
@@ -24,6 +28,11 @@ enum class Domain {
 // One settings domain: one QSettings file per user under $XDG_CONFIG_HOME/VELK/.
 // Safe to use from any thread; every write is announced in-process through
 // valueChanged, which is how typed keys are observed.
+//
+// Values are read from and written to memory; a writer thread of the store puts each
+// change on disk right after it is made, so that no caller ever waits for the disk
+// (a large value takes seconds to write out). The file is read once, when the store
+// is made; what the process changes is on disk when the store ends, at the latest.
 class DefaultsStore : public QObject {
     Q_OBJECT
 public:
@@ -52,13 +61,31 @@ public:
     // Where the domain is kept on disk.
     [[nodiscard]] QString fileName() const;
 
+    // Returns once every change made before the call is on disk.
+    void waitForWrites() const;
+    // Tests: holds the writer back, as a slow disk would, until writes are let go again.
+    void holdWrites(bool hold);
+
 Q_SIGNALS:
     void valueChanged(const QString& name);
 
 private:
     explicit DefaultsStore(const char* fileBaseName);
+    ~DefaultsStore() override;
     struct Domains;
+    void change(const QString& name, std::optional<QVariant> value);
+    void writeChanges(const QString& fileBaseName);
 
     mutable std::mutex m_mutex;
-    QSettings m_settings;
+    mutable std::condition_variable m_condition;
+    QHash<QString, QVariant> m_values;
+    // Changes not yet on disk, the latest of each key; no value: removed.
+    QHash<QString, std::optional<QVariant>> m_unwritten;
+    std::uint64_t m_changes = 0;        // made so far
+    std::uint64_t m_writtenChanges = 0; // of those, on disk
+    bool m_loaded = false;
+    bool m_held = false;
+    bool m_ending = false;
+    QString m_fileName;
+    std::thread m_writer;
 };

@@ -47,12 +47,24 @@ FileEventFlags flagsFor(uint32_t mask, const QString& path) {
     return flags;
 }
 
+class SystemClock final : public FileEventClock {
+public:
+    void callAfter(double seconds, QObject* context, std::function<void()> due) const override {
+        QTimer::singleShot(std::max(0, int(seconds * 1000.0)), context, std::move(due));
+    }
+};
+
 } // namespace
+
+std::shared_ptr<const FileEventClock> FileEventClock::system() {
+    static const auto clock = std::make_shared<const SystemClock>();
+    return clock;
+}
 
 EventStream::EventStream(QStringList paths, StreamType type, EventStreamCreateFlags flags,
                          quint64 deviceToWatch, double latency, ChangeHandler changeHandler)
     : m_paths(std::move(paths)), m_flags(flags | EventStreamCreateFlags::useCFTypes), m_latency(latency),
-      m_changeHandler(std::move(changeHandler)) {
+      m_changeHandler(std::move(changeHandler)), m_clock(Dependencies::get<FileEventClockKey>()) {
     // inotify watches paths, not devices: a disk-based stream watches the same trees.
     Q_UNUSED(type);
     Q_UNUSED(deviceToWatch);
@@ -75,11 +87,6 @@ EventStream::EventStream(QStringList paths, StreamType type, EventStreamCreateFl
         m_fd = -1;
         return;
     }
-
-    m_batchTimer = new QTimer(this);
-    m_batchTimer->setSingleShot(true);
-    m_batchTimer->setInterval(std::max(0, int(m_latency * 1000.0)));
-    connect(m_batchTimer, &QTimer::timeout, this, &EventStream::deliver);
 
     m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &EventStream::readEvents);
@@ -132,14 +139,20 @@ void EventStream::readEvents() {
                 watchTree(path);
         }
     }
-    // A batch leaves `latency` seconds after its first event.
-    if (gotAny && m_batchTimer && !m_batchTimer->isActive())
-        m_batchTimer->start();
+    // A batch leaves `latency` seconds after its first event: later events join it
+    // without putting it off, so that a steady stream of changes still gets batches.
+    if (gotAny && !m_batchDue) {
+        m_batchDue = true;
+        m_clock->callAfter(m_latency, this, [this, batch = m_batchCount] {
+            if (batch == m_batchCount)
+                deliver();
+        });
+    }
 }
 
 void EventStream::deliver() {
-    if (m_batchTimer)
-        m_batchTimer->stop();
+    m_batchDue = false;
+    ++m_batchCount;
     if (m_pending.isEmpty())
         return;
     const QList<FileEvent> batch = std::exchange(m_pending, {});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dependencies.h"
 #include "fileevents.h"
 
 #include <QHash>
@@ -12,13 +13,33 @@
 #include <optional>
 
 class QSocketNotifier;
-class QTimer;
+
+// What tells a stream when a batch is due. Tests install a clock they move by hand
+// (registry key `fileEventClock`), to tell one latency from another without waiting.
+class FileEventClock {
+public:
+    virtual ~FileEventClock() = default;
+    // Calls `due` on the event loop of `context`'s thread once `seconds` have passed,
+    // unless `context` is gone by then.
+    virtual void callAfter(double seconds, QObject* context, std::function<void()> due) const = 0;
+
+    // The system's clock, through Qt's timers.
+    static std::shared_ptr<const FileEventClock> system();
+};
+
+#ifndef Q_MOC_RUN
+struct FileEventClockKey {
+    using Value = std::shared_ptr<const FileEventClock>;
+    static constexpr const char* name = "fileEventClock";
+    static Value liveValue() { return FileEventClock::system(); }
+};
+#endif
 
 // A stream of file-system events over one or more folder trees (inotify). Events
 // are gathered for `latency` seconds after the first one of a batch and then
 // handed to the change handler in one call, on the event loop of the thread that
-// made the stream. Folders created later inside a watched tree are watched too.
-// Destroying the stream ends delivery.
+// made the stream; events arriving meanwhile join the batch without delaying it. Folders created later inside
+// a watched tree are watched too. Destroying the stream ends delivery.
 class EventStream : public QObject {
     Q_OBJECT
 public:
@@ -33,6 +54,8 @@ public:
     [[nodiscard]] bool isRunning() const { return m_fd >= 0; }
     // The flags the stream was made with: the given ones and useCFTypes.
     [[nodiscard]] EventStreamCreateFlags creationFlags() const { return m_flags; }
+    // Events read and waiting for their batch to leave.
+    [[nodiscard]] qsizetype pendingEventCount() const { return m_pending.size(); }
 
     // Delivers the pending events now, before returning.
     void flushSync();
@@ -51,7 +74,9 @@ private:
     int m_fd = -1;
     QHash<int, QString> m_watchedFolders;
     QSocketNotifier* m_notifier = nullptr;
-    QTimer* m_batchTimer = nullptr;
+    std::shared_ptr<const FileEventClock> m_clock;
+    bool m_batchDue = false;  // the clock will call for the pending batch
+    quint64 m_batchCount = 0; // batches delivered; tells a stale call of the clock apart
     QList<FileEvent> m_pending;
 };
 

@@ -5,10 +5,63 @@
 #include "homefolder.h"
 #include "tasks.h"
 
+#include <QCoroFuture>
 #include <QImage>
 #include <QPointer>
+#include <QTimer>
+#include <QtConcurrent>
 
 #include <algorithm>
+#include <coroutine>
+#include <utility>
+#include <vector>
+
+// What the fetches share. Callers waiting for a fetch are kept here rather than in
+// the fetcher, so that the running fetch can still let them go once the fetcher is gone.
+struct MessageGroupsFetcher::Fetching {
+    bool running = false;       // a run of fetches is under way (or about to start)
+    bool anotherNeeded = false; // asked for during the fetch in progress
+    // Callers that the next fetch to start will serve.
+    std::vector<std::coroutine_handle<>> waitingForNext;
+
+    static void resume(std::vector<std::coroutine_handle<>> callers) {
+        for (const std::coroutine_handle<> caller : callers)
+            caller.resume();
+    }
+};
+
+// Suspends a caller until a fetch that starts after this point has published; starts
+// the run of fetches when none is under way.
+class MessageGroupsFetcher::NextFetch {
+public:
+    explicit NextFetch(MessageGroupsFetcher* fetcher) : m_fetcher(fetcher), m_fetching(fetcher->m_fetching) {}
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> caller) {
+        m_fetching->waitingForNext.push_back(caller);
+        if (m_fetching->running) {
+            m_fetching->anotherNeeded = true;
+            return;
+        }
+        m_fetching->running = true;
+        // From the event loop: the run may serve this caller at once, which must not
+        // happen before this function has returned. A fetcher gone by then lets its
+        // callers go without a fetch.
+        QTimer::singleShot(0, [fetcher = QPointer<MessageGroupsFetcher>(m_fetcher), fetching = m_fetching] {
+            if (fetcher) {
+                [[maybe_unused]] auto run = fetcher->runFetches();
+                return;
+            }
+            fetching->running = false;
+            Fetching::resume(std::exchange(fetching->waitingForNext, {}));
+        });
+    }
+    void await_resume() const noexcept {}
+
+private:
+    MessageGroupsFetcher* m_fetcher;
+    std::shared_ptr<Fetching> m_fetching;
+};
 
 MessageGroupsFetcher& MessageGroupsFetcher::shared() {
     // Never released: the process keeps its one fetcher until it ends.
@@ -17,7 +70,8 @@ MessageGroupsFetcher& MessageGroupsFetcher::shared() {
 }
 
 MessageGroupsFetcher::MessageGroupsFetcher(const QString& messagesFolder, double latency)
-    : m_pictures(new ContactPictures(this)), m_messagesFetcher(Dependencies::get<MessagesFetcherKey>()),
+    : m_fetching(std::make_shared<Fetching>()), m_pictures(new ContactPictures(this)),
+      m_messagesFetcher(Dependencies::get<MessagesFetcherKey>()),
       m_defaults(Dependencies::get<DefaultsKey>()) {
     m_fileEventMonitor = std::make_unique<FileEventMonitor>(
         QStringList{expandTilde(messagesFolder)}, [this] { handleFileEvents(); }, latency);
@@ -48,7 +102,33 @@ void MessageGroupsFetcher::setMessageGroups(QList<MessageGroup> groups) {
 }
 
 QCoro::Task<void> MessageGroupsFetcher::fetchMessageGroups() {
-    const std::int64_t days = m_daysToFetch;
+    co_await NextFetch(this);
+}
+
+QCoro::Task<void> MessageGroupsFetcher::runFetches() {
+    const std::shared_ptr<Fetching> fetching = m_fetching;
+    const QPointer<MessageGroupsFetcher> self(this);
+    for (;;) {
+        // This fetch serves every caller that came before it starts, with the days as they are now.
+        std::vector<std::coroutine_handle<>> served = std::exchange(fetching->waitingForNext, {});
+        fetching->anotherNeeded = false;
+        const std::int64_t days = m_daysToFetch;
+        auto fetch = fetchAndPublish(days);
+        co_await fetch;
+        // Still running while they resume: a fetch one of them asks for joins this run.
+        Fetching::resume(std::move(served));
+        if (!self)
+            break;
+        // The number of days may also have changed without anyone asking for a fetch.
+        if (!fetching->anotherNeeded && m_daysToFetch == days)
+            break;
+    }
+    fetching->running = false;
+    // Nobody is left waiting unless the fetcher is gone; then they go without a fetch.
+    Fetching::resume(std::exchange(fetching->waitingForNext, {}));
+}
+
+QCoro::Task<void> MessageGroupsFetcher::fetchAndPublish(std::int64_t days) {
     // The reader may answer after this fetcher is gone; then the answer has nowhere to go.
     const QPointer<MessageGroupsFetcher> self(this);
     QList<Message> messages;
@@ -76,7 +156,13 @@ QCoro::Task<void> MessageGroupsFetcher::fetchMessageGroups() {
 
 QCoro::Task<QList<MessageGroup>> MessageGroupsFetcher::groupMessagesWithPictures(QList<Message> messages) {
     const QPointer<MessageGroupsFetcher> self(this);
-    QHash<QString, Sender> senders = lookUpSenders(messages);
+    // Reading the cards decodes every photo they hold from text: a book of camera
+    // photos takes seconds, so it is read on the pool too (the store is made for any thread).
+    QFuture<QHash<QString, Sender>> lookUp =
+        QtConcurrent::run([messages] { return lookUpSenders(messages); });
+    QHash<QString, Sender> senders = co_await lookUp;
+    if (!self)
+        co_return {};
     auto decoding = m_pictures->prepare(photos(senders));
     co_await decoding;
     if (!self)

@@ -29,8 +29,10 @@
 // sender and publishes the list. Every change in the Messages folder fetches again.
 //
 // Everything but the reader's query runs on the thread that made the fetcher (the
-// main thread); fetches are neither merged nor cancelled, and the last to finish
-// publishes.
+// main thread). At most one fetch runs at a time: a fetch asked for while one runs
+// is served by one more fetch after it, which reads the number of days when it
+// starts, so the list published last is always for the current number of days and
+// holds every change made before it started.
 class MessageGroupsFetcher : public QObject, public MessageGroupsFetcherProtocol {
     Q_OBJECT
 public:
@@ -57,8 +59,9 @@ public:
     // The senders dismissed during this run; it only grows.
     [[nodiscard]] const QSet<QString>& dismissedGroups() const { return m_dismissedGroups; }
 
-    // Fetches, groups and publishes. Never fails: a reader error is printed and
-    // announced through fetchFailed(), and the groups last published stay.
+    // Fetches, groups and publishes; ends once a fetch that started after the call
+    // has ended. Never fails: a reader error is printed and announced through
+    // fetchFailed(), and the groups last published stay.
     QCoro::Task<void> fetchMessageGroups() override;
     [[nodiscard]] QList<MessageGroup> groupMessages(const QList<Message>& messages) const;
     [[nodiscard]] MessageGroup makeMessageGroup(const QString& sender, const Contacts::Contact& contact,
@@ -83,6 +86,12 @@ Q_SIGNALS:
     void fetchFailed(const QString& description);
 
 private:
+    struct Fetching;
+    class NextFetch;
+    // Runs fetches one after the other while callers wait for one.
+    QCoro::Task<void> runFetches();
+    // One fetch with the given number of days, published unless the fetcher is gone.
+    QCoro::Task<void> fetchAndPublish(std::int64_t days);
     void loadDismissedMessageIDs();
     void saveDismissedMessageIDs(const QList<std::int64_t>& messageIDs);
     [[nodiscard]] QList<Message> filterDismissedMessages(const QList<Message>& messages) const;
@@ -116,6 +125,8 @@ private:
 
     QList<MessageGroup> m_messageGroups;
     std::int64_t m_daysToFetch = 3;
+    // Shared with the running fetches, which may outlive the fetcher.
+    std::shared_ptr<Fetching> m_fetching;
     std::unique_ptr<FileEventMonitor> m_fileEventMonitor;
     mutable SerialQueue m_dismissedMessageIDsQueue{QStringLiteral("com.velk.dismissedMessageIDs")};
     QSet<std::int64_t> m_dismissedMessageIDs;

@@ -7,9 +7,19 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace {
+
+// The stored form of the list, one JSON text per group, read as it is: comparing it
+// costs nothing when it is still the very value the last save stored.
+const Defaults::Key<QStringList>& storedTexts() {
+    static const Defaults::Key<QStringList> key(SettingKeys::messageGroups().name(), {});
+    return key;
+}
 
 // What the four operations share: the settings client, read from the registry
 // each time an operation runs, and the serial worker they all run on.
@@ -18,31 +28,89 @@ struct SharedState {
 
     Dependency<DefaultsKey> defaults;
     QThreadPool worker;
+
+    // Whether the save asked for last was replaced by the next operation, itself a
+    // save, before anything could read it: then it need not be written at all.
+    std::mutex mutex;
+    std::shared_ptr<std::atomic<bool>> lastSaveReplaced;
+
+    // The worker's own: the list the last write stored, and that write's stored form.
+    std::optional<QList<MessageGroup>> written;
+    QStringList writtenTexts;
+
+    // Notes an operation as it is asked for; a save gets the flag that tells it it was replaced.
+    std::shared_ptr<const std::atomic<bool>> ask(bool save) {
+        std::lock_guard lock(mutex);
+        if (save && lastSaveReplaced)
+            *lastSaveReplaced = true;
+        lastSaveReplaced = save ? std::make_shared<std::atomic<bool>>(false) : nullptr;
+        return lastSaveReplaced;
+    }
 };
+
+bool sameMessage(const Message& a, const Message& b) {
+    return a.id == b.id && a.attributedBody == b.attributedBody && a.handleID == b.handleID &&
+           a.date == b.date && a.seenDate == b.seenDate && a.sender == b.sender &&
+           a.chatIdentifier == b.chatIdentifier && a.displayName == b.displayName && a.isSent == b.isSent &&
+           a.associatedMessageType == b.associatedMessageType;
+}
+
+// Whether two lists hold the same groups in the same order, whatever their
+// identifiers: every fetch makes new ones for the same conversations.
+bool sameConversations(const QList<MessageGroup>& a, const QList<MessageGroup>& b) {
+    const auto sameContact = [](const std::optional<Contact>& x, const std::optional<Contact>& y) {
+        return x.has_value() == y.has_value() &&
+               (!x || (x->name == y->name && x->phoneNumber == y->phoneNumber));
+    };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [&](const MessageGroup& x, const MessageGroup& y) {
+                          return x.sender == y.sender && sameContact(x.contact, y.contact) &&
+                                 std::equal(x.messages.begin(), x.messages.end(), y.messages.begin(),
+                                            y.messages.end(), sameMessage);
+                      });
+}
+
+// Stores the list in its stored form and remembers both.
+void store(SharedState& state, const std::shared_ptr<const DefaultsProtocol>& defaults,
+           const QList<MessageGroup>& groups) {
+    QStringList texts = Defaults::Storage<QList<MessageGroup>>::toStored(groups).toStringList();
+    defaults->set(texts, storedTexts());
+    state.written = groups;
+    state.writtenTexts = std::move(texts);
+}
 
 // The work of each operation, run on the worker in call order.
 QList<MessageGroup> readGroups(const SharedState& state) {
     return state.defaults()->get(SettingKeys::messageGroups());
 }
 
-QList<MessageGroup> appendGroup(const SharedState& state, const MessageGroup& group) {
+QList<MessageGroup> appendGroup(SharedState& state, const MessageGroup& group) {
     const auto defaults = state.defaults();
     QList<MessageGroup> groups = defaults->get(SettingKeys::messageGroups());
     groups.append(group);
-    defaults->set(groups, SettingKeys::messageGroups());
+    store(state, defaults, groups);
     return groups;
 }
 
-QList<MessageGroup> removeGroup(const SharedState& state, const MessageGroup& group) {
+QList<MessageGroup> removeGroup(SharedState& state, const MessageGroup& group) {
     const auto defaults = state.defaults();
     QList<MessageGroup> groups = defaults->get(SettingKeys::messageGroups());
     groups.removeIf([&group](const MessageGroup& stored) { return stored.id == group.id; });
-    defaults->set(groups, SettingKeys::messageGroups());
+    store(state, defaults, groups);
     return groups;
 }
 
-void writeGroups(const SharedState& state, const QList<MessageGroup>& groups) {
-    state.defaults()->set(groups, SettingKeys::messageGroups());
+// A list that will be replaced before anything reads it, or that holds the same
+// conversations as the list still stored, is not written: rewriting it only costs.
+void writeGroups(SharedState& state, const QList<MessageGroup>& groups,
+                 const std::shared_ptr<const std::atomic<bool>>& replaced) {
+    if (*replaced)
+        return;
+    const auto defaults = state.defaults();
+    if (state.written && sameConversations(*state.written, groups) &&
+        defaults->get(storedTexts()) == state.writtenTexts)
+        return;
+    store(state, defaults, groups);
 }
 
 // Free coroutines, not capturing lambdas: a coroutine's frame keeps its parameters,
@@ -67,19 +135,23 @@ PersistenceClient PersistenceClient::live() {
         const auto state = std::make_shared<SharedState>();
         return PersistenceClient{
             [state] {
+                state->ask(false);
                 return awaitGroups(state, QtConcurrent::run(&state->worker, readGroups, std::cref(*state)));
             },
             [state](MessageGroup group) {
-                return awaitGroups(state, QtConcurrent::run(&state->worker, appendGroup, std::cref(*state),
+                state->ask(false);
+                return awaitGroups(state, QtConcurrent::run(&state->worker, appendGroup, std::ref(*state),
                                                             std::move(group)));
             },
             [state](MessageGroup group) {
-                return awaitGroups(state, QtConcurrent::run(&state->worker, removeGroup, std::cref(*state),
+                state->ask(false);
+                return awaitGroups(state, QtConcurrent::run(&state->worker, removeGroup, std::ref(*state),
                                                             std::move(group)));
             },
             [state](QList<MessageGroup> groups) {
-                return awaitDone(state, QtConcurrent::run(&state->worker, writeGroups, std::cref(*state),
-                                                          std::move(groups)));
+                auto replaced = state->ask(true);
+                return awaitDone(state, QtConcurrent::run(&state->worker, writeGroups, std::ref(*state),
+                                                          std::move(groups), std::move(replaced)));
             },
         };
     }();

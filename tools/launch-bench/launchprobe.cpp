@@ -5,6 +5,7 @@
 #include "messagesfetcher.h"
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 
@@ -32,7 +33,8 @@ QCoro::Task<QList<Message>> countedFetch(MessagesFetcher reader, std::int64_t da
 
 } // namespace
 
-LaunchProbe::LaunchProbe(int tickMilliseconds, QObject* parent) : QObject(parent), m_tick(tickMilliseconds) {
+LaunchProbe::LaunchProbe(int tickMilliseconds, QObject* parent)
+    : QObject(parent), m_tick(tickMilliseconds), m_mainThread(pthread_self()) {
     m_clock.start();
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(m_tick);
@@ -41,6 +43,7 @@ LaunchProbe::LaunchProbe(int tickMilliseconds, QObject* parent) : QObject(parent
 }
 
 void LaunchProbe::tick() {
+    std::lock_guard lock(m_mutex);
     const qint64 now = m_clock.nsecsElapsed();
     const double late = (now - m_lastTickNanoseconds) / 1e9 - m_tick / 1000.0;
     m_lastTickNanoseconds = now;
@@ -74,28 +77,41 @@ void LaunchProbe::countQueries() {
 
 void LaunchProbe::watch(MessageGroupsFetcher* fetcher) {
     connect(fetcher, &MessageGroupsFetcher::messageGroupsChanged, this, [this, fetcher] {
+        std::lock_guard lock(m_mutex);
         m_published.append(Published{m_clock.nsecsElapsed() / 1e9, fetcher->messageGroups().size()});
     });
 }
 
 LaunchProbe::Report LaunchProbe::report() const {
     Report report;
-    report.seconds = m_clock.nsecsElapsed() / 1e9;
-    report.published = m_published;
+    {
+        std::lock_guard lock(m_mutex);
+        const qint64 now = m_clock.nsecsElapsed();
+        report.seconds = now / 1e9;
+        report.published = m_published;
+        report.longestStallSeconds = m_longestStall;
+        report.stallsOver100ms = m_stalls;
+        report.stalledSeconds = m_stalled;
+        // A stall still going on.
+        const double late = (now - m_lastTickNanoseconds) / 1e9 - m_tick / 1000.0;
+        report.longestStallSeconds = std::max(report.longestStallSeconds, late);
+        if (late > 0.1) {
+            ++report.stallsOver100ms;
+            report.stalledSeconds += late;
+        }
+    }
     {
         std::lock_guard lock(m_log->mutex);
         report.queries = m_log->queries;
     }
-    report.longestStallSeconds = m_longestStall;
-    report.stallsOver100ms = m_stalls;
-    report.stalledSeconds = m_stalled;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     report.userSeconds = seconds(usage.ru_utime);
     report.systemSeconds = seconds(usage.ru_stime);
     report.peakResidentMegabytes = usage.ru_maxrss / 1024.0;
-    rusage thread{};
-    getrusage(RUSAGE_THREAD, &thread);
-    report.mainThreadSeconds = seconds(thread.ru_utime) + seconds(thread.ru_stime);
+    clockid_t mainClock{};
+    timespec mainTime{};
+    if (pthread_getcpuclockid(m_mainThread, &mainClock) == 0 && clock_gettime(mainClock, &mainTime) == 0)
+        report.mainThreadSeconds = mainTime.tv_sec + mainTime.tv_nsec / 1e9;
     return report;
 }

@@ -9,11 +9,15 @@
 #include <memory>
 #include <mutex>
 
+#include <pthread.h>
+
 class MessageGroupsFetcher;
 
 // Watches a launch from inside the process: the lists the fetcher publishes, the
 // unanswered queries the reader runs, the process's CPU time and peak memory, and
 // how late a timer on the main thread fires (a stalled interface fires it late).
+// Made on the main thread; report() may be called from any thread, also while the
+// main thread is stalled (a stall still going on counts up to that moment).
 class LaunchProbe : public QObject {
     Q_OBJECT
 public:
@@ -47,7 +51,6 @@ public:
     void countQueries();
     void watch(MessageGroupsFetcher* fetcher);
 
-    // Call on the main thread.
     [[nodiscard]] Report report() const;
 
 private:
@@ -61,6 +64,8 @@ private:
     QElapsedTimer m_clock;
     QTimer m_timer;
     int m_tick;
+    pthread_t m_mainThread;
+    mutable std::mutex m_mutex; // what the main thread records
     qint64 m_lastTickNanoseconds = 0;
     double m_longestStall = 0;
     int m_stalls = 0;

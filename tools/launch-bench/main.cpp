@@ -30,9 +30,11 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 Q_IMPORT_QML_PLUGIN(ZULKit_UIPlugin)
 Q_IMPORT_QML_PLUGIN(ZULKit_AssetsPlugin)
@@ -81,7 +83,10 @@ int runLaunch(int argc, char** argv, int seconds) {
     VELKApp app(std::make_unique<QtDesktopShell>(), VELKApp::Environment::live());
     probe.watch(Dependencies::get<MessageGroupsFetcherDependency>());
 
-    QTimer::singleShot(seconds * 1000, &application, [&] {
+    // From a thread of its own, so that the window ends on time even while the main
+    // thread is stalled.
+    std::thread reporter([&probe, seconds] {
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
         const LaunchProbe::Report report = probe.report();
         reportLine(QStringLiteral("seconds"), number(report.seconds));
         QStringList published;
@@ -106,6 +111,7 @@ int runLaunch(int argc, char** argv, int seconds) {
         // fetch still under way must not hold the run up.
         std::_Exit(0);
     });
+    reporter.detach();
     return QApplication::exec();
 }
 

@@ -1,8 +1,10 @@
 #include "defaults.h"
+#include "defaultsstore.h"
 #include "testsupport.h"
 
 #include <QFile>
 #include <QJsonObject>
+#include <QSettings>
 
 namespace {
 
@@ -117,8 +119,46 @@ private Q_SLOTS:
     void valuesSurviveANewStoreOnDisk() {
         const Defaults::Key<QList<std::int64_t>> ids("ids", {});
         Defaults::set(ids, QList<std::int64_t>{1, 2});
+        DefaultsStore::standard().waitForWrites();
         QSettings reread(DefaultsStore::standard().fileName(), QSettings::IniFormat);
         QCOMPARE(reread.value("ids").toStringList(), (QStringList{"1", "2"}));
+    }
+
+    // Nobody waits for the disk: with the writer held back (a slow disk), reads and
+    // writes go on in memory; the file catches up, latest value per key, once it may.
+    void changesWaitForTheDiskWithoutAnyoneElse() {
+        DefaultsStore& store = DefaultsStore::standard();
+        store.setValue("kept", "before");
+        store.setValue("gone", "soon");
+        store.waitForWrites();
+        const auto onDisk = [&store](const QString& name) {
+            QFile file(store.fileName());
+            if (!file.open(QIODevice::ReadOnly))
+                return QString();
+            for (const QByteArray& line : file.readAll().split('\n'))
+                if (line.startsWith(name.toUtf8() + '='))
+                    return QString::fromUtf8(line.mid(name.size() + 1));
+            return QString();
+        };
+        QCOMPARE(onDisk("kept"), "before");
+
+        store.holdWrites(true);
+        store.setValue("kept", "first");
+        store.setValue("kept", "second");
+        store.remove("gone");
+        store.setValue("new", "value");
+        QCOMPARE(store.value("kept").toString(), "second");
+        QVERIFY(!store.contains("gone"));
+        QCOMPARE(store.value("new").toString(), "value");
+        QCOMPARE(store.keys(), (QStringList{"kept", "new"}));
+        QCOMPARE(onDisk("kept"), "before");
+        QCOMPARE(onDisk("gone"), "soon");
+
+        store.holdWrites(false);
+        store.waitForWrites();
+        QCOMPARE(onDisk("kept"), "second");
+        QCOMPARE(onDisk("gone"), QString());
+        QCOMPARE(onDisk("new"), "value");
     }
 
     // A configuration key is read, written and observed in the configuration domain,

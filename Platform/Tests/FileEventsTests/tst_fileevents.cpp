@@ -4,7 +4,9 @@
 #include "testsupport.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -17,6 +19,64 @@ void writeFile(const QString& path, const QByteArray& contents = "x") {
 // Short latency keeps the tests quick; waits are bounded generously.
 constexpr double kLatency = 0.05;
 constexpr int kBound = 10000;
+
+// A clock that only moves when the test moves it.
+class ManualClock final : public FileEventClock {
+public:
+    void callAfter(double seconds, QObject* context, std::function<void()> due) const override {
+        m_requests.append(seconds);
+        m_calls.append(Call{m_now + seconds, context, std::move(due)});
+    }
+
+    // Moves the clock on and makes the calls that are due by then, in order.
+    void advance(double seconds) {
+        m_now += seconds;
+        QList<Call> due;
+        for (qsizetype i = 0; i < m_calls.size();) {
+            if (m_calls[i].at <= m_now)
+                due.append(m_calls.takeAt(i));
+            else
+                ++i;
+        }
+        for (const Call& call : due)
+            if (call.context)
+                call.due();
+    }
+    // The delays asked for, in order.
+    [[nodiscard]] const QList<double>& requests() const { return m_requests; }
+
+private:
+    struct Call {
+        double at;
+        QPointer<QObject> context;
+        std::function<void()> due;
+    };
+    double m_now = 0;
+    mutable QList<double> m_requests;
+    mutable QList<Call> m_calls;
+};
+
+struct ClockedStream {
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    Dependencies::Override<FileEventClockKey> clockOverride{clock};
+    QTemporaryDir dir;
+    QList<QList<FileEvent>> batches;
+
+    // Writes a file and returns once the stream has read at least one more event.
+    void change(EventStream& stream, const QString& name) {
+        const qsizetype before = stream.pendingEventCount();
+        writeFile(dir.filePath(name));
+        QTRY_VERIFY_WITH_TIMEOUT(stream.pendingEventCount() > before, kBound);
+    }
+};
+
+QStringList paths(const QList<FileEvent>& events) {
+    QStringList result;
+    for (const FileEvent& event : events)
+        if (!result.contains(event.path))
+            result.append(event.path);
+    return result;
+}
 
 } // namespace
 
@@ -80,6 +140,82 @@ private Q_SLOTS:
         writeFile(dir.filePath("three"));
         QTRY_COMPARE_WITH_TIMEOUT(calls, 1, kBound);
         QCOMPARE(console.lines(), QStringList{"File system events received"});
+    }
+
+    // A batch leaves its latency after its first event, not before: the Messages
+    // folder's monitor waits 1.0 s by default, a short latency is as short.
+    void aBatchLeavesItsLatencyAfterItsFirstEvent_data() {
+        QTest::addColumn<double>("latency"); // 0: the monitor's default
+        QTest::addColumn<double>("expected");
+        QTest::newRow("the monitor's default") << 0.0 << 1.0;
+        QTest::newRow("one millisecond") << 0.001 << 0.001;
+    }
+    void aBatchLeavesItsLatencyAfterItsFirstEvent() {
+        QFETCH(double, latency);
+        QFETCH(double, expected);
+        ClockedStream f;
+        int calls = 0;
+        const auto monitor =
+            latency > 0 ? std::make_unique<FileEventMonitor>(
+                              QStringList{f.dir.path()}, [&] { ++calls; }, latency)
+                        : std::make_unique<FileEventMonitor>(QStringList{f.dir.path()}, [&] { ++calls; });
+        EventStream& stream = monitor->witness()->stream();
+        f.change(stream, "a");
+        QCOMPARE(f.clock->requests(), QList<double>{expected});
+        f.clock->advance(expected / 2);
+        QCOMPARE(calls, 0);
+        f.clock->advance(expected / 2);
+        QCOMPARE(calls, 1);
+        QCOMPARE(stream.pendingEventCount(), 0);
+    }
+
+    // Under a steady stream of changes, events join the batch that is waiting without
+    // putting it off: a timer started again by every event would never let one leave.
+    void aSteadyStreamStillGetsBatches() {
+        ClockedStream f;
+        Witness witness({f.dir.path()}, EventStreamCreateFlags::fileEvents, 1.0,
+                        [&](const QList<FileEvent>& events) { f.batches.append(events); });
+        EventStream& stream = witness.stream();
+        // A change every quarter of a second: the last one 0.75 s after the first.
+        for (const char* name : {"a", "b", "c"}) {
+            f.change(stream, name);
+            f.clock->advance(0.25);
+        }
+        f.change(stream, "d");
+        QVERIFY(f.batches.isEmpty());
+        f.clock->advance(0.25);
+        QCOMPARE(f.batches.size(), 1);
+        QCOMPARE(paths(f.batches.first()), (QStringList{f.dir.filePath("a"), f.dir.filePath("b"),
+                                                        f.dir.filePath("c"), f.dir.filePath("d")}));
+        QCOMPARE(f.clock->requests(), QList<double>{1.0});
+
+        // The next change starts the next batch, due its own latency later.
+        f.change(stream, "f");
+        QCOMPARE(f.clock->requests(), (QList<double>{1.0, 1.0}));
+        f.clock->advance(0.5);
+        QCOMPARE(f.batches.size(), 1);
+        f.clock->advance(0.5);
+        QCOMPARE(f.batches.size(), 2);
+        QCOMPARE(paths(f.batches.last()), QStringList{f.dir.filePath("f")});
+    }
+
+    // A flush sends the waiting batch at once; the clock's call for it, when it comes,
+    // does not cut the next batch short.
+    void aFlushedBatchDoesNotCutTheNextShort() {
+        ClockedStream f;
+        Witness witness({f.dir.path()}, EventStreamCreateFlags::fileEvents, 1.0,
+                        [&](const QList<FileEvent>& events) { f.batches.append(events); });
+        EventStream& stream = witness.stream();
+        f.change(stream, "a");
+        witness.flushSync();
+        QCOMPARE(f.batches.size(), 1);
+        f.clock->advance(0.6);
+        f.change(stream, "b");
+        f.clock->advance(0.6); // the flushed batch's call comes: too early for this one
+        QCOMPARE(f.batches.size(), 1);
+        f.clock->advance(0.4);
+        QCOMPARE(f.batches.size(), 2);
+        QCOMPARE(paths(f.batches.last()), QStringList{f.dir.filePath("b")});
     }
 
     void subfoldersAreWatchedIncludingNewOnes() {

@@ -30,6 +30,7 @@ ColumnLayout {
     HoverHandler {
         id: rowHover
         onHoveredChanged: rowState.handleHover(rowHover.hovered)
+        onPointChanged: rowState.handlePointerMoved(rowHover.point.scenePosition)
     }
 
     ColumnLayout {
@@ -86,14 +87,25 @@ ColumnLayout {
             Layout.rightMargin: UI.Theme.padding
             Layout.preferredHeight: 60
 
-            DropShadow {
+            // Made while the panel shows only: an effect in every row of a long list
+            // costs more than the rest of the row.
+            Loader {
+                id: previewShadow
                 anchors.fill: previewBackground
-                source: previewBackground
-                color: UI.Theme.withOpacity(UI.Theme.grey, 0.3)
-                radius: 5
-                horizontalOffset: 0
-                verticalOffset: 2
-                transparentBorder: true
+                active: rowState.isVisible
+
+                sourceComponent: DropShadow {
+                    color: UI.Theme.withOpacity(UI.Theme.grey, 0.3)
+                    radius: 5
+                    horizontalOffset: 0
+                    verticalOffset: 2
+                    transparentBorder: true
+                }
+            }
+            Binding {
+                target: previewShadow.item
+                property: "source"
+                value: previewBackground
             }
             Rectangle {
                 id: previewBackground

@@ -8,13 +8,15 @@ import VELK.ReplyAssistant.Chat
 Item {
     id: root
 
-    // The row's group; carried, not read.
+    // The row's group: a new one shows the button afresh.
     required property var group
     // The action to run after a press (ChatViewState.dismissAction).
     required property var didTapDismissButton
 
     implicitWidth: capsule.implicitWidth
     implicitHeight: capsule.implicitHeight
+
+    onGroupChanged: buttonState.reset()
 
     DismissButtonState {
         id: buttonState
@@ -58,35 +60,54 @@ Item {
         height: capsule.height
         visible: buttonState.smokeVisible
 
-        SmokePuff {
-            progress: buttonState.smokeProgress
-            dx: -0.3
-            dy: 0.0
-            size: 0.9
+        // Made for a press only: five clouds in every row of a long list cost more
+        // than the rest of the button.
+        Loader {
+            id: clouds
+            anchors.fill: parent
+            active: buttonState.smokeVisible
+
+            sourceComponent: Item {
+                id: puffs
+
+                property real progress: 0
+
+                SmokePuff {
+                    progress: puffs.progress
+                    dx: -0.3
+                    dy: 0.0
+                    size: 0.9
+                }
+                SmokePuff {
+                    progress: puffs.progress
+                    dx: 0.0
+                    dy: -0.25
+                    size: 1.1
+                }
+                SmokePuff {
+                    progress: puffs.progress
+                    dx: 0.28
+                    dy: 0.05
+                    size: 0.8
+                }
+                SmokePuff {
+                    progress: puffs.progress
+                    dx: -0.1
+                    dy: 0.3
+                    size: 0.7
+                }
+                SmokePuff {
+                    progress: puffs.progress
+                    dx: 0.15
+                    dy: 0.25
+                    size: 0.75
+                }
+            }
         }
-        SmokePuff {
-            progress: buttonState.smokeProgress
-            dx: 0.0
-            dy: -0.25
-            size: 1.1
-        }
-        SmokePuff {
-            progress: buttonState.smokeProgress
-            dx: 0.28
-            dy: 0.05
-            size: 0.8
-        }
-        SmokePuff {
-            progress: buttonState.smokeProgress
-            dx: -0.1
-            dy: 0.3
-            size: 0.7
-        }
-        SmokePuff {
-            progress: buttonState.smokeProgress
-            dx: 0.15
-            dy: 0.25
-            size: 0.75
+        Binding {
+            target: clouds.item
+            property: "progress"
+            value: buttonState.smokeProgress
         }
     }
 }

@@ -56,23 +56,46 @@ void AIAssistedReplyViewState::replyOptionsUpdated() {
 }
 
 void AIAssistedReplyViewState::setGroup(const QVariant& group) {
-    m_group = group.value<MessageGroup>();
+    MessageGroup next = group.value<MessageGroup>();
+    const bool anew = next.id != m_group.id;
+    m_group = std::move(next);
+    QStringList texts;
+    texts.reserve(m_group.messages.size());
+    for (const Message& message : std::as_const(m_group.messages))
+        texts.append(message.attributedBody);
+    const bool textsChanged = texts != m_messageTexts;
+    m_messageTexts = std::move(texts);
     Q_EMIT groupChanged();
+    if (textsChanged)
+        Q_EMIT messageTextsChanged();
     Q_EMIT isVisibleChanged();
+    if (anew && m_hoveredReplyIndex >= 0) {
+        m_hoveredReplyIndex = -1;
+        Q_EMIT hoveredReplyIndexChanged();
+    }
     replyOptionsUpdated();
+    if (!anew || !m_appeared)
+        return;
+    // A row showing a new group is shown anew, as a new row would be: it asks for
+    // drafts, and a pointer resting on it comes in when it next moves.
+    handleAppear();
+    m_pointerCameInBefore = m_hovered;
+    m_pointerBeforeNewGroup = m_pointer;
+}
+
+void AIAssistedReplyViewState::handlePointerMoved(QPointF scenePosition) {
+    m_pointer = scenePosition;
+    // The window reports a resting pointer again at every frame; only a move counts.
+    if (!m_pointerCameInBefore || scenePosition == m_pointerBeforeNewGroup)
+        return;
+    m_pointerCameInBefore = false;
+    handleHover(true);
 }
 
 bool AIAssistedReplyViewState::isVisible() const {
     const ChatViewModel* chatModel = model();
     return chatModel && !chatModel->visibleMessageId().isNull() &&
            chatModel->visibleMessageId() == m_group.id;
-}
-
-QStringList AIAssistedReplyViewState::messageTexts() const {
-    QStringList texts;
-    for (const Message& message : m_group.messages)
-        texts.append(message.attributedBody);
-    return texts;
 }
 
 QList<AIReplyOption> AIAssistedReplyViewState::replyOptions() const {
@@ -117,6 +140,8 @@ void AIAssistedReplyViewState::startDrafting() {
 }
 
 void AIAssistedReplyViewState::handleHover(bool hovered) {
+    m_hovered = hovered;
+    m_pointerCameInBefore = false;
     if (!hovered || isVisible() || !m_list)
         return;
     m_list->showReplies(m_group, true);
@@ -126,6 +151,7 @@ void AIAssistedReplyViewState::handleHover(bool hovered) {
 }
 
 void AIAssistedReplyViewState::handleAppear() {
+    m_appeared = true;
     if (replyOptions().isEmpty())
         startDrafting();
 }

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QFont>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QQmlListProperty>
 #include <QStringList>
@@ -32,7 +33,9 @@ class AIAssistedReplyViewState : public QObject {
     Q_PROPERTY(QVariant group READ groupValue WRITE setGroup NOTIFY groupChanged)
 
     Q_PROPERTY(bool isVisible READ isVisible NOTIFY isVisibleChanged)
-    Q_PROPERTY(QStringList messageTexts READ messageTexts NOTIFY groupChanged)
+    // Announced only when the texts change: a row that takes its sender's next group
+    // keeps the bubbles it laid out when the messages are the same.
+    Q_PROPERTY(QStringList messageTexts READ messageTexts NOTIFY messageTextsChanged)
     // One ChoiceItem per drafted option: its action as text; choosing sends its reply.
     Q_PROPERTY(QQmlListProperty<ChoiceItem> options READ optionsList NOTIFY replyOptionsChanged)
     // -1 when the pointer is on no option.
@@ -51,7 +54,7 @@ public:
     void setGroup(const QVariant& group);
 
     [[nodiscard]] bool isVisible() const;
-    [[nodiscard]] QStringList messageTexts() const;
+    [[nodiscard]] const QStringList& messageTexts() const { return m_messageTexts; }
     // The drafts held for the row's sender; none without an entry.
     [[nodiscard]] QList<AIReplyOption> replyOptions() const;
     [[nodiscard]] QStringList optionTitles() const;
@@ -67,7 +70,9 @@ public:
 
     // The pointer entered (true) or left (false) the row's messages or panel.
     Q_INVOKABLE void handleHover(bool hovered);
-    // The row is shown.
+    // The pointer is over the row's messages or panel, at this place in the window.
+    Q_INVOKABLE void handlePointerMoved(QPointF scenePosition);
+    // The row is shown; and again whenever it shows a new group of its sender.
     Q_INVOKABLE void handleAppear();
     // The option at `index` was chosen: sends its reply and closes the panel.
     Q_INVOKABLE void selectOption(int index);
@@ -77,6 +82,7 @@ public:
 Q_SIGNALS:
     void listChanged();
     void groupChanged();
+    void messageTextsChanged();
     void isVisibleChanged();
     void replyOptionsChanged();
     void hoveredReplyIndexChanged();
@@ -90,6 +96,13 @@ private:
 
     QPointer<ChatViewState> m_list;
     MessageGroup m_group;
+    QStringList m_messageTexts;
+    bool m_appeared = false;
+    bool m_hovered = false;
+    // The pointer was on the row before its new group came: its next move comes in.
+    bool m_pointerCameInBefore = false;
+    QPointF m_pointer;
+    QPointF m_pointerBeforeNewGroup;
     int m_hoveredReplyIndex = -1;
     ConversationStyle m_seenStyle = ConversationStyle::friendly;
     QList<QMetaObject::Connection> m_modelConnections;

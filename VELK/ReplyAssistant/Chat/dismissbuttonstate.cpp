@@ -91,3 +91,14 @@ void DismissButtonState::dismissTapped(const QVariant& action) {
     // Timed apart from this button, which may be gone by then.
     QTimer::singleShot(actionDelay, Qt::PreciseTimer, QCoreApplication::instance(), rowAction.run);
 }
+
+void DismissButtonState::reset() {
+    m_spring->stop();
+    m_smoke->stop();
+    m_isVisible = true;
+    m_hideProgress = 0;
+    m_smokeProgress = 0;
+    Q_EMIT isVisibleChanged();
+    Q_EMIT hideProgressChanged();
+    Q_EMIT smokeProgressChanged();
+}

@@ -58,6 +58,8 @@ public:
 
     // The press: hides the button and schedules `action` (a RowAction).
     Q_INVOKABLE void dismissTapped(const QVariant& action);
+    // Shown again, as a new button starts: for a row that shows a new group.
+    Q_INVOKABLE void reset();
 
 Q_SIGNALS:
     void isVisibleChanged();

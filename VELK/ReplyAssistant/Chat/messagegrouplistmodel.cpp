@@ -3,6 +3,7 @@
 #include "contactpicture.h"
 #include "contactpictures.h"
 
+#include <QSet>
 #include <QTextBoundaryFinder>
 
 #include <cmath>
@@ -10,27 +11,86 @@
 MessageGroupListModel::MessageGroupListModel(QObject* parent)
     : QAbstractListModel(parent), m_pixelRatio(ContactPictures::screenPixelRatio()) {}
 
-void MessageGroupListModel::setGroups(QList<MessageGroup> groups) {
-    beginResetModel();
-    m_groups = std::move(groups);
-    QHash<qint64, QImage> avatars;
-    m_avatars.clear();
-    m_avatars.reserve(m_groups.size());
-    for (const MessageGroup& group : std::as_const(m_groups)) {
+QList<QImage> MessageGroupListModel::avatarsOf(const QList<MessageGroup>& groups) {
+    QHash<qint64, QImage> kept;
+    QList<QImage> avatars;
+    avatars.reserve(groups.size());
+    for (const MessageGroup& group : groups) {
         if (!group.contact || !group.contact->image || group.contact->image->isNull()) {
-            m_avatars.append(QImage());
+            avatars.append(QImage());
             continue;
         }
         const QImage& picture = *group.contact->image;
         QImage scaled = m_avatarsByPicture.value(picture.cacheKey());
         if (scaled.isNull())
             scaled = avatar(picture, m_pixelRatio);
-        avatars.insert(picture.cacheKey(), scaled);
-        m_avatars.append(scaled);
+        kept.insert(picture.cacheKey(), scaled);
+        avatars.append(scaled);
     }
     // Pictures of people no longer listed are let go.
-    m_avatarsByPicture = std::move(avatars);
-    endResetModel();
+    m_avatarsByPicture = std::move(kept);
+    return avatars;
+}
+
+QStringList MessageGroupListModel::rowKeys(const QList<MessageGroup>& groups) {
+    // A sender listed twice (never so from a fetch) keeps its rows in their order.
+    QHash<QString, int> seen;
+    QStringList keys;
+    keys.reserve(groups.size());
+    for (const MessageGroup& group : groups) {
+        const int earlier = seen[group.sender]++;
+        keys.append(earlier == 0 ? group.sender
+                                 : group.sender + QLatin1Char('\n') + QString::number(earlier));
+    }
+    return keys;
+}
+
+void MessageGroupListModel::setGroups(QList<MessageGroup> groups) {
+    QList<QImage> avatars = avatarsOf(groups);
+    const QStringList target = rowKeys(groups);
+    QStringList current = rowKeys(m_groups);
+
+    // The rows of senders no longer listed go, a run at a time from the end.
+    const QSet<QString> listed(target.cbegin(), target.cend());
+    for (qsizetype last = current.size() - 1; last >= 0;) {
+        if (listed.contains(current.at(last))) {
+            --last;
+            continue;
+        }
+        qsizetype first = last;
+        while (first > 0 && !listed.contains(current.at(first - 1)))
+            --first;
+        beginRemoveRows({}, int(first), int(last));
+        current.remove(first, last - first + 1);
+        m_groups.remove(first, last - first + 1);
+        m_avatars.remove(first, last - first + 1);
+        endRemoveRows();
+        last = first - 1;
+    }
+    // Then, place by place, the sender's row moves there, or a new sender's row comes in.
+    for (qsizetype place = 0; place < target.size(); ++place) {
+        if (place < current.size() && current.at(place) == target.at(place))
+            continue;
+        const qsizetype from = current.indexOf(target.at(place), place + 1);
+        if (from >= 0) {
+            beginMoveRows({}, int(from), int(from), {}, int(place));
+            current.move(from, place);
+            m_groups.move(from, place);
+            m_avatars.move(from, place);
+            endMoveRows();
+        } else {
+            beginInsertRows({}, int(place), int(place));
+            current.insert(place, target.at(place));
+            m_groups.insert(place, groups.at(place));
+            m_avatars.insert(place, avatars.at(place));
+            endInsertRows();
+        }
+    }
+    // Every row now shows its sender's new group.
+    m_groups = std::move(groups);
+    m_avatars = std::move(avatars);
+    if (!m_groups.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_groups.size()) - 1));
 }
 
 int MessageGroupListModel::rowCount(const QModelIndex& parent) const {

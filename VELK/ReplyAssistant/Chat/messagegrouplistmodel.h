@@ -6,10 +6,14 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 // The reply list's rows: one per group, in the order given, with what a row
-// header shows worked out here. Every new list replaces every row.
+// header shows worked out here. Every fetch makes new groups, and every new list
+// shows every row anew; but a row stays where its sender stays listed, and takes
+// the sender's new group, so that what it drew (its messages' laid-out text, its
+// avatar) is not made again for every list.
 class MessageGroupListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -53,6 +57,11 @@ public:
     [[nodiscard]] static std::optional<double> lastMessageDate(const MessageGroup& group);
 
 private:
+    // Each group's avatar, reusing those of the last list.
+    [[nodiscard]] QList<QImage> avatarsOf(const QList<MessageGroup>& groups);
+    // What ties a row to a group: its sender (and, for a sender listed twice, which time).
+    [[nodiscard]] static QStringList rowKeys(const QList<MessageGroup>& groups);
+
     QList<MessageGroup> m_groups;
     // Each row's avatar, scaled once per picture: a new list of the same people
     // reuses them (by the picture's cache key) instead of scaling every photo again.

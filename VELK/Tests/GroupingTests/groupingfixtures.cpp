@@ -62,6 +62,7 @@ namespace {
 QCoro::Task<QList<Message>> answer(std::shared_ptr<FakeReader> reader, std::int64_t days) {
     ++reader->calls;
     reader->lastDays = days;
+    reader->daysAsked.append(days);
     QFuture<void> gate = reader->gate;
     co_await gate;
     ++reader->answered;

@@ -38,6 +38,7 @@ struct FakeReader {
     int calls = 0;
     int answered = 0;
     std::int64_t lastDays = 0;
+    QList<std::int64_t> daysAsked; // by every call, in order
     bool fail = false;
     QFuture<void> gate;
 };

@@ -53,6 +53,25 @@ struct Fixture {
     }
 };
 
+// A caller that awaits a fetch and notes how many lists had been published when it
+// was let go (-1 while it waits).
+struct Caller {
+    int publishedWhenDone = -1;
+};
+
+QCoro::Task<void> awaitFetch(MessageGroupsFetcher* fetcher, const QSignalSpy* published,
+                             std::shared_ptr<Caller> caller) {
+    auto fetch = fetcher->fetchMessageGroups();
+    co_await fetch;
+    caller->publishedWhenDone = int(published->count());
+}
+
+std::shared_ptr<Caller> startFetch(MessageGroupsFetcher* fetcher, const QSignalSpy& published) {
+    auto caller = std::make_shared<Caller>();
+    [[maybe_unused]] auto task = awaitFetch(fetcher, &published, caller);
+    return caller;
+}
+
 } // namespace
 
 class MessageGroupsFetcherTest : public QObject {
@@ -271,7 +290,10 @@ private Q_SLOTS:
         QCOMPARE(QSet<std::int64_t>(stored.begin(), stored.end()), (QSet<std::int64_t>{1, 2, 3, 4}));
         MessageGroupsFetcher again(QStringLiteral("~/Library/Messages/"), 0.05);
         QCOMPARE(again.dismissedMessageIDs(), (QSet<std::int64_t>{1, 2, 3, 4}));
-        QTRY_COMPARE_WITH_TIMEOUT(f.reader->calls, 3, 10000);
+        // The two dismissals, made before a fetch could start, are served by one fetch.
+        QTRY_COMPARE_WITH_TIMEOUT(f.reader->calls, 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(senders(f.fetcher->messageGroups()), QStringList{kBob}, 10000);
+        QCOMPARE(ids(f.group(kBob)), QList<std::int64_t>{5});
     }
 
     void dismissingUnknownIdentifiersStillAnnouncesAndFetches() {
@@ -295,7 +317,7 @@ private Q_SLOTS:
         ConsoleCapture console;
         // Nobody awaits it: the fetch keeps waiting for the reader on its own.
         (void)f.fetcher->fetchMessageGroups();
-        QCOMPARE(f.reader->calls, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.reader->calls, 1, 10000);
         f.fetcher.reset();
         reader.finish();
         QTRY_COMPARE_WITH_TIMEOUT(f.reader->answered, 1, 10000);
@@ -318,6 +340,152 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(f.reader->calls, 1, 10000);
         QVERIFY(console.lines().contains("File system events received"));
         QVERIFY(console.lines().contains("HiveViewModel: file system events received"));
+    }
+
+    // Under a steady stream of triggers one fetch runs at a time: every trigger during
+    // a fetch is served by one more fetch after it, and each caller is let go as soon
+    // as a fetch that started after its call has published.
+    void triggersDuringAFetchAreServedByOneMore_data() {
+        QTest::addColumn<QList<int>>("triggersPerFetch"); // during each fetch, in turn
+        QTest::addColumn<int>("fetches");
+        QTest::newRow("none") << QList<int>{0} << 1;
+        QTest::newRow("one") << QList<int>{1, 0} << 2;
+        QTest::newRow("five at once") << QList<int>{5, 0} << 2;
+        QTest::newRow("a steady stream") << QList<int>{3, 2, 1, 0} << 4;
+    }
+    void triggersDuringAFetchAreServedByOneMore() {
+        QFETCH(QList<int>, triggersPerFetch);
+        QFETCH(int, fetches);
+        Fixture f;
+        // Every answer holds one message more than the one before: the database keeps changing.
+        f.reader->answer = [reader = f.reader.get()](std::int64_t) {
+            QList<Message> messages;
+            for (int id = 1; id <= reader->answered; ++id)
+                messages.append(message(id, kAda, 10 + id));
+            return messages;
+        };
+        QSignalSpy published(f.fetcher.get(), &MessageGroupsFetcher::messageGroupsChanged);
+        std::vector<QPromise<void>> gates(static_cast<size_t>(fetches));
+        for (QPromise<void>& gate : gates)
+            gate.start();
+        f.reader->gate = gates[0].future();
+
+        QList<std::shared_ptr<Caller>> first{startFetch(f.fetcher.get(), published)};
+        QList<QList<std::shared_ptr<Caller>>> servedBy(fetches + 1);
+        servedBy[0] = first;
+        for (int fetch = 0; fetch < fetches; ++fetch) {
+            QTRY_COMPARE_WITH_TIMEOUT(f.reader->calls, fetch + 1, 10000);
+            for (int trigger = 0; trigger < triggersPerFetch[fetch]; ++trigger) {
+                // Every kind of trigger: a view's fetch, a file-event batch, a dismissal.
+                if (trigger % 3 == 1)
+                    f.fetcher->handleFileEvents();
+                else if (trigger % 3 == 2)
+                    f.fetcher->dismissMessages({1000 + trigger});
+                else
+                    servedBy[fetch + 1].append(startFetch(f.fetcher.get(), published));
+            }
+            QCoreApplication::processEvents();
+            QCOMPARE(f.reader->calls, fetch + 1); // nothing runs beside it
+            if (fetch + 1 < fetches)
+                f.reader->gate = gates[size_t(fetch + 1)].future();
+            gates[size_t(fetch)].finish();
+            QTRY_COMPARE_WITH_TIMEOUT(int(published.count()), fetch + 1, 10000);
+            for (const auto& caller : std::as_const(servedBy[fetch]))
+                QTRY_COMPARE_WITH_TIMEOUT(caller->publishedWhenDone, fetch + 1, 10000);
+            for (const auto& caller : std::as_const(servedBy[fetch + 1]))
+                QCOMPARE(caller->publishedWhenDone, -1);
+        }
+        QTest::qWait(50); // room for a fetch too many to start
+        QCOMPARE(f.reader->calls, fetches);
+        QCOMPARE(int(published.count()), fetches);
+        // The last list holds every change made before the last fetch started.
+        QCOMPARE(ids(f.group(kAda)).size(), fetches);
+    }
+
+    // A fetch reads the number of days when it starts, and a run of fetches ends only
+    // when the last one was for the number of days now, asked for or not.
+    void theLastListIsForTheDaysNow_data() {
+        QTest::addColumn<QList<std::int64_t>>("changes"); // during the first fetch; negative: without a fetch
+        QTest::addColumn<QList<std::int64_t>>("daysAsked");
+        QTest::newRow("asked for twice") << QList<std::int64_t>{2, 5} << QList<std::int64_t>{3, 5};
+        QTest::newRow("changed without asking") << QList<std::int64_t>{-2} << QList<std::int64_t>{3, 2};
+        QTest::newRow("changed back without asking") << QList<std::int64_t>{-2, -3} << QList<std::int64_t>{3};
+        QTest::newRow("asked, then changed") << QList<std::int64_t>{2, -7} << QList<std::int64_t>{3, 7};
+    }
+    void theLastListIsForTheDaysNow() {
+        QFETCH(QList<std::int64_t>, changes);
+        QFETCH(QList<std::int64_t>, daysAsked);
+        Fixture f;
+        f.reader->answer = [](std::int64_t days) { return QList<Message>{message(days, kAda, 10)}; };
+        QPromise<void> gate;
+        gate.start();
+        f.reader->gate = gate.future();
+        QSignalSpy published(f.fetcher.get(), &MessageGroupsFetcher::messageGroupsChanged);
+        const auto caller = startFetch(f.fetcher.get(), published);
+        QTRY_COMPARE_WITH_TIMEOUT(f.reader->calls, 1, 10000);
+        f.reader->gate = {};
+        for (const std::int64_t change : changes) {
+            f.fetcher->setDaysToFetch(std::abs(change));
+            if (change > 0)
+                (void)startFetch(f.fetcher.get(), published);
+        }
+        gate.finish();
+        QTRY_COMPARE_WITH_TIMEOUT(int(published.count()), int(daysAsked.size()), 10000);
+        QTest::qWait(50); // room for a fetch too many to start
+        QCOMPARE(f.reader->daysAsked, daysAsked);
+        QCOMPARE(ids(f.group(kAda)), QList<std::int64_t>{daysAsked.last()});
+        QCOMPARE(caller->publishedWhenDone, 1);
+    }
+
+    // A reader error ends one fetch, not the run: the fetch asked for meanwhile still runs.
+    void aFailedFetchStillRunsTheOneAskedForMeanwhile() {
+        Fixture f;
+        f.reader->answer = [](std::int64_t) { return QList<Message>{message(1, kAda, 10)}; };
+        QPromise<void> first, second;
+        first.start();
+        second.start();
+        f.reader->gate = first.future();
+        f.reader->fail = true;
+        ConsoleCapture console;
+        QSignalSpy published(f.fetcher.get(), &MessageGroupsFetcher::messageGroupsChanged);
+        (void)startFetch(f.fetcher.get(), published);
+        QTRY_COMPARE_WITH_TIMEOUT(f.reader->calls, 1, 10000);
+        f.fetcher->handleFileEvents();
+        f.reader->gate = second.future();
+        first.finish();
+        QTRY_COMPARE_WITH_TIMEOUT(f.reader->calls, 2, 10000);
+        f.reader->fail = false;
+        second.finish();
+        QTRY_COMPARE_WITH_TIMEOUT(f.fetcher->messageGroups().size(), 1, 10000);
+        QCOMPARE(console.lines().filter("Error fetching messages: ").size(), 1);
+    }
+
+    // Callers waiting for a fetch are let go when the fetcher goes, whether its run had
+    // started or not, and nothing is published or printed after it is gone.
+    void callersAreLetGoWhenTheFetcherGoes_data() {
+        QTest::addColumn<bool>("runStarted");
+        QTest::newRow("while the reader works") << true;
+        QTest::newRow("before the run started") << false;
+    }
+    void callersAreLetGoWhenTheFetcherGoes() {
+        QFETCH(bool, runStarted);
+        Fixture f;
+        QPromise<void> gate;
+        gate.start();
+        f.reader->gate = gate.future();
+        f.reader->answer = [](std::int64_t) { return QList<Message>{message(1, kAda, 10)}; };
+        QSignalSpy published(f.fetcher.get(), &MessageGroupsFetcher::messageGroupsChanged);
+        const auto first = startFetch(f.fetcher.get(), published);
+        if (runStarted)
+            QTRY_COMPARE_WITH_TIMEOUT(f.reader->calls, 1, 10000);
+        const auto second = startFetch(f.fetcher.get(), published);
+        ConsoleCapture console;
+        f.fetcher.reset();
+        gate.finish();
+        QTRY_VERIFY_WITH_TIMEOUT(first->publishedWhenDone == 0 && second->publishedWhenDone == 0, 10000);
+        QCOMPARE(f.reader->calls, runStarted ? 1 : 0);
+        QTRY_COMPARE_WITH_TIMEOUT(f.reader->answered, runStarted ? 1 : 0, 10000);
+        QVERIFY(console.lines().isEmpty());
     }
 
     void servesThroughItsProtocol() {

@@ -178,6 +178,9 @@ private Q_SLOTS:
         other.show();
         other.requestActivate();
         QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), &other, 10000);
+        // One window resigning and another becoming key both ask for a fetch at
+        // once; one fetch that starts after both serves them.
+        QTRY_COMPARE_WITH_TIMEOUT(f.reader->calls, 2, 10000);
         main.requestActivate();
         QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), &main, 10000);
 
@@ -191,8 +194,9 @@ private Q_SLOTS:
                      "· mixpanel track Window Unfocused (no properties)",
                      "· mixpanel track Window Focused (no properties)",
                  }));
-        // Each of the four handlers fetches.
-        QTRY_COMPARE_WITH_TIMEOUT(f.reader->calls, 5, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.reader->calls, 3, 10000);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.reader->calls, 3);
     }
 
     void thePermissionScreenIgnoresFocus() {
@@ -275,7 +279,8 @@ private Q_SLOTS:
     void changingTheDaysFetchesOnceMore_data() {
         QTest::addColumn<FullDiskAccessStatus>("fullDiskAccess");
         QTest::addColumn<int>("extraFetches");
-        QTest::newRow("authorized: the view fetches too") << FullDiskAccessStatus::authorized << 2;
+        // Both ask at once, and one fetch after both serves them.
+        QTest::newRow("authorized: the view asks too") << FullDiskAccessStatus::authorized << 1;
         QTest::newRow("not authorized: only the view model") << FullDiskAccessStatus::denied << 1;
     }
     void changingTheDaysFetchesOnceMore() {
@@ -292,6 +297,7 @@ private Q_SLOTS:
 
         state.messagesViewModel()->setDaysToFetch(5);
         QTRY_COMPARE_WITH_TIMEOUT(f.reader->calls, callsBefore + extraFetches, 10000);
+        QCOMPARE(f.reader->lastDays, 5);
         // The same value again is no change for the view.
         state.messagesViewModel()->setDaysToFetch(5);
         QTRY_COMPARE_WITH_TIMEOUT(f.reader->calls, callsBefore + extraFetches + 1, 10000);

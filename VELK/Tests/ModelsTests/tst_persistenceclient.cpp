@@ -3,8 +3,11 @@
 #include "persistenceclient.h"
 #include "testsupport.h"
 
+#include <QSemaphore>
 #include <QSet>
 #include <QThread>
+
+#include <atomic>
 
 #include <vector>
 
@@ -57,6 +60,54 @@ private:
     mutable std::mutex m_mutex;
     mutable QList<QThread*> m_threads;
 };
+
+// The live settings client, counting the writes of each name; the worker can be held
+// in its next read, so that the operations asked for meanwhile queue up behind it.
+class CountingDefaults final : public DefaultsProtocol {
+public:
+    void removeAll() const override { m_inner->removeAll(); }
+    [[nodiscard]] int writes(const QString& name) const {
+        std::lock_guard lock(m_mutex);
+        return m_writes.value(name);
+    }
+    void holdNextRead() { m_holdNextRead = true; }
+    void letGo() { m_letGo.release(); }
+
+protected:
+    QVariant storedValue(const QString& name) const override {
+        if (m_holdNextRead.exchange(false))
+            m_letGo.acquire();
+        return DefaultsStore::standard().value(name);
+    }
+    void store(const QString& name, const QVariant& value) const override {
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_writes[name];
+        }
+        DefaultsStore::standard().setValue(name, value);
+    }
+    QMetaObject::Connection observeStored(const QString&, QObject*, std::function<void()>) const override {
+        return {};
+    }
+    void logChange(const QString&, const QString&) const override {}
+
+private:
+    std::shared_ptr<const DefaultsProtocol> m_inner = DefaultsKey::liveValue();
+    mutable std::mutex m_mutex;
+    mutable QHash<QString, int> m_writes;
+    mutable std::atomic<bool> m_holdNextRead = false;
+    mutable QSemaphore m_letGo;
+};
+
+// The same conversations as a fetch makes them again: new identifiers for every group and contact.
+QList<MessageGroup> fetchedAgain(QList<MessageGroup> groups) {
+    for (MessageGroup& group : groups) {
+        group.id = QUuid::createUuid();
+        if (group.contact)
+            group.contact->id = QUuid::createUuid();
+    }
+    return groups;
+}
 
 } // namespace
 
@@ -159,6 +210,83 @@ private Q_SLOTS:
         QCOMPARE(noting->threads().size(), 2);
         for (QThread* thread : noting->threads())
             QVERIFY(thread != QThread::currentThread());
+    }
+
+    // A list is written only when its conversations changed: not when a fetch merely
+    // made new identifiers for the same ones, unless the stored list is gone.
+    void anUnchangedListIsNotWrittenAgain_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("writes");
+        QTest::newRow("new identifiers only") << "identifiers" << 1;
+        QTest::newRow("a message's text") << "text" << 2;
+        QTest::newRow("a message read") << "seen" << 2;
+        QTest::newRow("a group more") << "group" << 2;
+        QTest::newRow("another order") << "order" << 2;
+        QTest::newRow("a contact's name") << "contact" << 2;
+        QTest::newRow("the stored list removed meanwhile") << "removed" << 2;
+    }
+    void anUnchangedListIsNotWrittenAgain() {
+        QFETCH(QString, change);
+        QFETCH(int, writes);
+        const auto counting = std::make_shared<CountingDefaults>();
+        const Dependencies::Override<DefaultsKey> override(counting);
+        const QList<MessageGroup> first{group("a", Contact("Ann", "a")), group("b")};
+        TestSupport::await(client().saveMessageGroups(first));
+        QCOMPARE(counting->writes("messageGroups"), 1);
+
+        QList<MessageGroup> second = fetchedAgain(first);
+        if (change == "text")
+            second[0].messages[0].attributedBody += "!";
+        else if (change == "seen")
+            second[1].messages[0].seenDate = Date(700000100.0);
+        else if (change == "group")
+            second.append(group("c"));
+        else if (change == "order")
+            std::swap(second[0], second[1]);
+        else if (change == "contact")
+            second[0].contact->name = "Anne";
+        else if (change == "removed")
+            DefaultsStore::standard().remove("messageGroups");
+        TestSupport::await(client().saveMessageGroups(second));
+        QCOMPARE(counting->writes("messageGroups"), writes);
+        QCOMPARE(senders(TestSupport::await(client().fetchMessageGroups())), senders(second));
+    }
+
+    // Saves queued behind other work: one that a later save replaces before anything
+    // else runs is not written; one that an insertion reads is.
+    void aSaveReplacedBeforeItRunsIsNotWritten_data() {
+        QTest::addColumn<QString>("operations"); // s: save, i: insert, in the order asked
+        QTest::addColumn<int>("writes");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("saves only") << "sssss" << 1 << QStringList{"5"};
+        QTest::newRow("an insertion between") << "ssiss" << 3 << QStringList{"4"};
+        QTest::newRow("an insertion last") << "sssi" << 2 << QStringList{"3", "inserted"};
+    }
+    void aSaveReplacedBeforeItRunsIsNotWritten() {
+        QFETCH(QString, operations);
+        QFETCH(int, writes);
+        QFETCH(QStringList, stored);
+        const auto counting = std::make_shared<CountingDefaults>();
+        const Dependencies::Override<DefaultsKey> override(counting);
+        counting->holdNextRead();
+        auto held = client().fetchMessageGroups();
+        std::vector<QCoro::Task<void>> saves;
+        std::vector<QCoro::Task<QList<MessageGroup>>> inserts;
+        int saved = 0;
+        for (const QChar operation : operations) {
+            if (operation == 's')
+                saves.push_back(client().saveMessageGroups({group(QString::number(++saved))}));
+            else
+                inserts.push_back(client().insertMessageGroup(group("inserted")));
+        }
+        counting->letGo();
+        TestSupport::await(std::move(held));
+        for (auto& save : saves)
+            TestSupport::await(std::move(save));
+        for (auto& insert : inserts)
+            TestSupport::await(std::move(insert));
+        QCOMPARE(counting->writes("messageGroups"), writes);
+        QCOMPARE(senders(TestSupport::await(client().fetchMessageGroups())), stored);
     }
 
     void registryGivesTheOneClient() {

@@ -96,6 +96,71 @@ private Q_SLOTS:
         QCOMPARE(services.chat->requests.size(), 5);
     }
 
+    void aNewListKeepsTheRowsOfSendersStillListedAndShowsThemAnew() {
+        Services services;
+        services.chat->failRequests = true; // no drafts: every row shown asks
+        services.setMessages(fiveSenders());
+        ShownList list;
+        QTRY_COMPARE_WITH_TIMEOUT(list.model->currentConversation().size(), 5, 10000);
+        list.settle();
+        QTRY_COMPARE_WITH_TIMEOUT(services.chat->requests.size(), 5, 10000);
+        QQuickItem* bob = list.row("Bob Stone");
+        QQuickItem* cyd = list.row("Cyd Charisse");
+        QQuickItem* cydBubble = findIn(cyd, "messageBubble");
+        auto* deeButton = findObjectIn<DismissButtonState>(list.row("Dee Dee"), "dismissButtonState");
+        deeButton->dismissTapped(QVariant());
+        QVERIFY(!deeButton->isVisible());
+
+        // Ada is answered, Bob writes again, the others wait as they were.
+        services.setMessages({message(2, kBob, 40), message(6, kBob, 45), message(3, kCyd, 30),
+                              message(4, kDee, 20), message(5, kEve, 10)});
+        services.fetch();
+        list.settle();
+        QStringList titles;
+        for (QQuickItem* row : list.rows())
+            titles.append(findIn(row, "groupTitle")->property("text").toString());
+        QCOMPARE(titles, (QStringList{"Bob Stone", "Cyd Charisse", "Dee Dee", "Eve Arden"}));
+        // The rows and what they laid out stay; they show the new groups.
+        QCOMPARE(list.row("Bob Stone"), bob);
+        QCOMPARE(list.row("Cyd Charisse"), cyd);
+        QCOMPARE(findIn(cyd, "messageBubble"), cydBubble);
+        QCOMPARE(findAllIn(bob, "messageBubble").size(), 2);
+        for (const MessageGroup& group : list.model->messageGroups())
+            QCOMPARE(list.groupId(MessageGroupListModel::title(group)), group.id);
+        // Shown anew: each row asks for drafts again, and the pressed button is back.
+        QTRY_COMPARE_WITH_TIMEOUT(services.chat->requests.size(), 5 + 4, 10000);
+        QVERIFY(deeButton->isVisible());
+        QCOMPARE(deeButton->hideProgress(), 0.0);
+    }
+
+    void aNewListClosesTheOpenRowUntilThePointerMovesOnIt() {
+        Services services;
+        services.setMessages({message(1, kAda, 50), message(2, kBob, 40), message(3, kBob, 41)});
+        ShownList list;
+        QTRY_COMPARE_WITH_TIMEOUT(list.model->currentConversation().size(), 2, 10000);
+        list.settle();
+        QTRY_COMPARE_WITH_TIMEOUT(list.model->replyOptionsBySender().size(), 2, 10000);
+        QQuickItem* bob = list.row("Bob Stone");
+        list.harness.hover(findAllIn(bob, "messageBubble").first());
+        list.settle();
+        QVERIFY(list.panelShown("Bob Stone"));
+        auto* bobState = findObjectIn<AIAssistedReplyViewState>(bob, "replyViewState");
+        bobState->hoverOption(true, 0);
+
+        // A new list of the same senders, the pointer resting on Bob's messages.
+        services.fetch();
+        list.settle();
+        QCOMPARE(list.row("Bob Stone"), bob);
+        QVERIFY(!list.panelShown("Bob Stone"));
+        QVERIFY(list.model->visibleMessageId() != list.groupId("Bob Stone"));
+        QCOMPARE(bobState->hoveredReplyIndex(), -1);
+        // Moving on it opens it, as moving onto a closed row does.
+        list.harness.hover(findAllIn(bob, "messageBubble").last());
+        list.settle();
+        QVERIFY(list.panelShown("Bob Stone"));
+        QCOMPARE(list.model->visibleMessageId(), list.groupId("Bob Stone"));
+    }
+
     // Every new list rebuilds the rows, and a row without drafts asks for them:
     // while the first request for a sender is on its way, the rebuilt rows wait
     // for it. One request per sender, however many lists come meanwhile.
