@@ -29,9 +29,10 @@ AuthorizationStatus statusFor(int error) {
 
 QList<int> matchingPhoneNumber(const detail::Snapshot& snapshot, const QString& text, const QString& region) {
     const PhoneNumberMatching::NumberKey wanted = PhoneNumberMatching::key(text, region);
-    QByteArray bucket = PhoneNumberMatching::bucket(text).value_or(QByteArray());
-    if (bucket.isEmpty())
-        bucket = PhoneNumberMatching::bucket(wanted);
+    // The bucket of the reading, not of the text: "+1 911" and "911" are one
+    // number, filed under "1911" and "911". A number shorter than a bucket may
+    // be filed under digits before it, so it is compared with every number.
+    const QByteArray bucket = PhoneNumberMatching::bucket(wanted);
     QList<int> positions;
     auto consider = [&](const detail::PhoneEntry& entry) {
         if (!positions.isEmpty() && positions.last() == entry.contact)
@@ -40,7 +41,11 @@ QList<int> matchingPhoneNumber(const detail::Snapshot& snapshot, const QString& 
         if (PhoneNumberMatching::matches(wanted, PhoneNumberMatching::key(stored, region)))
             positions.append(entry.contact);
     };
-    if (!bucket.isEmpty()) {
+    if (bucket.size() < PhoneNumberMatching::bucketLength) {
+        for (const QList<detail::PhoneEntry>& entries : snapshot.phonesByBucket)
+            for (const detail::PhoneEntry& entry : entries)
+                consider(entry);
+    } else {
         for (const detail::PhoneEntry& entry : snapshot.phonesByBucket.value(bucket))
             consider(entry);
     }

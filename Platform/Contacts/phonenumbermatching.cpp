@@ -14,7 +14,6 @@ namespace {
 using i18n::phonenumbers::PhoneNumber;
 using i18n::phonenumbers::PhoneNumberUtil;
 
-constexpr qsizetype bucketLength = 4;
 constexpr qsizetype rememberedKeys = 100000;
 
 struct Memory {
@@ -68,6 +67,28 @@ std::optional<QByteArray> mainDigits(QStringView text) {
             return std::nullopt;
         }
         if (c.isHighSurrogate())
+            return std::nullopt;
+    }
+    return digits;
+}
+
+bool isPlainMark(QChar c) {
+    return c.isSpace() || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char('(') ||
+           c == QLatin1Char(')') || c == QLatin1Char('/');
+}
+
+// The digits of a plain number: digits, blanks and the usual marks (a leading
+// plus, hyphens, dots, brackets, slashes). Anything else (letters, '#', ',',
+// ';', '~', which libphonenumber may read as a vanity number or an extension)
+// gives nullopt: only libphonenumber can tell which digits are the number's.
+std::optional<QByteArray> plainDigits(QStringView text) {
+    if (text.startsWith(QLatin1StringView("tel:"), Qt::CaseInsensitive))
+        text = text.sliced(4);
+    QByteArray digits;
+    for (const QChar c : text) {
+        if (c.isDigit())
+            digits.append(char('0' + c.digitValue()));
+        else if (!isPlainMark(c) && !(c == QLatin1Char('+') && digits.isEmpty()))
             return std::nullopt;
     }
     return digits;
@@ -145,7 +166,7 @@ bool matches(const NumberKey& a, const NumberKey& b) {
 }
 
 std::optional<QByteArray> bucket(QStringView text) {
-    const auto digits = mainDigits(text);
+    const auto digits = plainDigits(text);
     if (!digits)
         return std::nullopt;
     return lastDigits(*digits);

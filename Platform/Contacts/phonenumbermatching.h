@@ -30,12 +30,16 @@ struct NumberKey {
 
 [[nodiscard]] bool matches(const NumberKey& a, const NumberKey& b);
 
+inline constexpr qsizetype bucketLength = 4;
+
 // A cheap bucket that every text of one number shares: the last four digits of the
-// number (extensions left out). Absent when the text has letters that are no
-// extension marker (a vanity number), whose digits only libphonenumber can tell.
+// number. Absent unless the text is a plain number (digits, blanks, a leading
+// plus, hyphens, dots, brackets, slashes): in letters (a vanity number), an
+// extension or a pause only libphonenumber can tell which digits are the number's.
 [[nodiscard]] std::optional<QByteArray> bucket(QStringView text);
 
-// The bucket of a key made by key(): what bucket() gives for every text of that number.
+// The bucket of a key made by key(): what bucket() gives for every text of that
+// number, when the number has at least bucketLength digits.
 [[nodiscard]] QByteArray bucket(const NumberKey& key);
 
 } // namespace Contacts::PhoneNumberMatching

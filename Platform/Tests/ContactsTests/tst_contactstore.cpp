@@ -74,6 +74,9 @@ private Q_SLOTS:
                   card("Alice", {"TEL;TYPE=CELL:+1 (555) 010-0100", "EMAIL:Alice@Example.com"}) +
                       card("Desk", {"TEL:555-010-0200 x12"}) + card("Flowers", {"TEL:1-800-FLOWERS"}) +
                       card("Berlin", {"TEL:030 1234567"}) + card("Short", {"TEL:12345"}) +
+                      card("Hash", {"TEL:#555 010 0300"}) + card("Mark", {"TEL:x555-010-0400"}) +
+                      card("Tilde", {"TEL:555-010-0600~12"}) + card("Pound", {"TEL:555 010 0500#"}) +
+                      card("Emergency", {"TEL:+1 911"}) + card("Stray", {"TEL:+1 (555) 01 x0-0700"}) +
                       card("NoNumber", {"EMAIL:nonumber@example.org"}));
         writeFile(m_book.filePath("shared.vcf"),
                   card("Alice's office", {"TEL:+15550100100", "TEL:+1 555 010 0199"}));
@@ -110,6 +113,21 @@ private Q_SLOTS:
                                                               << "+49301234567" << QStringList{};
         QTest::newRow("no region known: national numbers compared") << "ZZ"
                                                                     << "+15550100100" << alice;
+        QTest::newRow("stored number after punctuation") << "US"
+                                                         << "+15550100300" << QStringList{"Hash"};
+        QTest::newRow("stored number after an extension mark") << "US"
+                                                               << "+15550100400" << QStringList{"Mark"};
+        QTest::newRow("stored extension after a tilde") << "US"
+                                                        << "+15550100600" << QStringList{"Tilde"};
+        // libphonenumber takes the last group before a closing '#' for an extension.
+        QTest::newRow("stored number with a closing pound sign")
+            << "US"
+            << "+1 555010 ext. 0500" << QStringList{"Pound"};
+        // libphonenumber reads past a stray letter inside the digits.
+        QTest::newRow("stored number with a letter inside") << "US"
+                                                            << "+15550100700" << QStringList{"Stray"};
+        QTest::newRow("short number stored with its country code") << "US"
+                                                                   << "911" << QStringList{"Emergency"};
         QTest::newRow("short code") << "US"
                                     << "12345" << QStringList{"Short"};
         QTest::newRow("neither number nor address") << "US"

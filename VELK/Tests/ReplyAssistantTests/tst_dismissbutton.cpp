@@ -60,14 +60,15 @@ private Q_SLOTS:
         ViewHarness harness;
         QVERIFY(harness.loadText(host, {{"action", recorder.action()}}));
         auto* state = harness.find<DismissButtonState>("dismissButtonState");
+        // Taken before the click: a click slowed by a loaded machine must not eat into the delay.
+        const qint64 beforePress = recorder.clock.elapsed();
         harness.click(harness.find("dismissButton"));
-        const qint64 pressed = recorder.clock.elapsed();
         QVERIFY(!state->isVisible());
         QVERIFY(!harness.find("dismissButton")->isEnabled());
         // Not from inside the press.
         QCOMPARE(*recorder.ranAfter, -1);
         QTRY_VERIFY_WITH_TIMEOUT(*recorder.ranAfter >= 0, 10000);
-        QVERIFY2(*recorder.ranAfter - pressed >= 300, qPrintable(QString::number(*recorder.ranAfter)));
+        QVERIFY2(*recorder.ranAfter - beforePress >= 300, qPrintable(QString::number(*recorder.ranAfter)));
 
         // Pressing is over for this button.
         harness.click(harness.find("dismissButton"));
