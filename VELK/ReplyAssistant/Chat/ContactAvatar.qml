@@ -21,21 +21,21 @@ Item {
         visible: root.hasImage
     }
 
-    Item {
+    // One circle in the colour the grey gives over the thin material: two stacked
+    // circles cost a second item (and its drawing) in every row of a long list.
+    Rectangle {
         objectName: "initialsAvatar"
         anchors.fill: parent
         visible: !root.hasImage
+        radius: width / 2
+        color: {
+            const base = UI.Theme.thinMaterial;
+            const top = UI.Theme.withOpacity(UI.Theme.grey, 0.8);
+            const alpha = top.a + base.a * (1 - top.a);
+            const mix = (over, under) => (over * top.a + under * base.a * (1 - top.a)) / alpha;
+            return Qt.rgba(mix(top.r, base.r), mix(top.g, base.g), mix(top.b, base.b), alpha);
+        }
 
-        Rectangle {
-            anchors.fill: parent
-            radius: width / 2
-            color: UI.Theme.thinMaterial
-        }
-        Rectangle {
-            anchors.fill: parent
-            radius: width / 2
-            color: UI.Theme.withOpacity(UI.Theme.grey, 0.8)
-        }
         Text {
             objectName: "initials"
             anchors.centerIn: parent
