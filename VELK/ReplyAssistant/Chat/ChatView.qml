@@ -69,16 +69,18 @@ Item {
                         width: row.parent.width
                         implicitHeight: rowContent.implicitHeight + 2 * UI.Theme.padding
 
-                        ColumnLayout {
+                        // A plain column: a layout here, in every row of a long list built
+                        // up front, cost more than it gave (each part simply spans the row).
+                        Column {
                             id: rowContent
                             anchors.fill: parent
                             anchors.margins: UI.Theme.padding
+                            topPadding: 20
                             spacing: 3
 
                             RowLayout {
                                 objectName: "groupHeader"
-                                Layout.fillWidth: true
-                                Layout.topMargin: 20
+                                width: rowContent.width
                                 spacing: UI.Theme.spacing
 
                                 ContactAvatar {
@@ -114,7 +116,7 @@ Item {
 
                             AIAssistedReplyView {
                                 objectName: "replyView"
-                                Layout.fillWidth: true
+                                width: rowContent.width
                                 group: row.group
                                 list: row.listState
                             }
