@@ -218,6 +218,9 @@ private Q_SLOTS:
                           "\nEND:VCARD")
             << QStringList{"Jane|Doe|+1 555 010 0100|jane@example.com|-", "Solo||||-"} << false;
         QTest::newRow("only zero bytes") << QByteArray(4096, '\0') << QStringList{} << false;
+        // A file whose tail a crash left zero-filled: as many zeros at odd places as a
+        // UTF-16 file would hold, but as many at even places too; the card is still UTF-8.
+        QTest::newRow("a card, then zero bytes") << card + QByteArray(4096, '\0') << jane << false;
         QTest::newRow("only CRs") << QByteArray(1 << 20, '\r') << QStringList{} << true;
     }
     void hostileEncodingsAndLineEnds() {
