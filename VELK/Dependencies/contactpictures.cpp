@@ -3,8 +3,8 @@
 #include <QCoroFuture>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QPromise>
 #include <QScreen>
+#include <QThreadPool>
 #include <QtConcurrent>
 
 #include <cmath>
@@ -12,7 +12,23 @@
 ContactPictures::ContactPictures(QObject* parent)
     : QObject(parent),
       m_decoder([](const QByteArray& photo, int side) { return ContactPicture::decode(photo, side); }),
-      m_pixelRatio(&ContactPictures::screenPixelRatio) {}
+      m_pixelRatio(&ContactPictures::screenPixelRatio), m_pool(new QThreadPool) {
+    m_pool->setMaxThreadCount(1);
+    if (const QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &ContactPictures::stop);
+}
+
+ContactPictures::~ContactPictures() {
+    stop();
+    // A decode still under way after the wait keeps its pool, which is never deleted.
+    if (m_pool->waitForDone(0))
+        delete m_pool;
+}
+
+void ContactPictures::stop() {
+    m_stopped->store(true);
+    m_pool->waitForDone(int(m_quitWait.count()));
+}
 
 qreal ContactPictures::screenPixelRatio() {
     qreal ratio = 1;
@@ -29,58 +45,46 @@ int ContactPictures::side() const {
 
 QCoro::Task<void> ContactPictures::prepare(QList<QByteArray> photos) {
     const int side = this->side();
-    QList<QByteArray> missing;
     QList<QByteArray> awaited;
     for (const QByteArray& photo : std::as_const(photos)) {
-        const auto held = m_pictures.constFind(photo);
-        if (held != m_pictures.cend() && held->side == side) {
-            m_pictures[photo].pass = m_pass;
+        const auto held = m_pictures.find(photo);
+        if (held != m_pictures.end() && held->side == side) {
+            held->pass = m_pass;
             continue;
         }
+        if (awaited.contains(photo))
+            continue;
         const auto decoding = m_decoding.constFind(photo);
-        if (decoding != m_decoding.cend() && decoding->side == side) {
-            awaited.append(photo);
-            continue;
-        }
-        if (!missing.contains(photo))
-            missing.append(photo);
+        if (decoding == m_decoding.cend() || decoding->side != side)
+            m_decoding.insert(photo, Decoding{startDecoding(photo, side), side, ++m_decodings});
+        awaited.append(photo);
     }
-    if (!missing.isEmpty()) {
-        QFuture<std::optional<QImage>> results =
-            QtConcurrent::run([decoder = m_decoder, missing, side](QPromise<std::optional<QImage>>& promise) {
-                for (const QByteArray& photo : missing)
-                    promise.addResult(decoder(photo, side));
-            });
-        const int batch = ++m_batches;
-        for (int i = 0; i < missing.size(); ++i)
-            m_decoding.insert(missing.at(i), Decoding{results, batch, i, side});
-        awaited += missing;
-    }
-    // Every result awaited is kept by whichever call resumes first.
     QList<Decoding> decodings;
-    QHash<int, QFuture<std::optional<QImage>>> batches;
-    for (const QByteArray& photo : std::as_const(awaited)) {
-        const Decoding decoding = m_decoding.value(photo);
-        decodings.append(decoding);
-        batches.insert(decoding.batch, decoding.results);
-    }
+    for (const QByteArray& photo : std::as_const(awaited))
+        decodings.append(m_decoding.value(photo));
     const QPointer<ContactPictures> self(this);
-    for (QFuture<std::optional<QImage>> results : std::as_const(batches)) {
-        co_await results;
+    for (const Decoding& decoding : std::as_const(decodings)) {
+        co_await QFuture<std::optional<QImage>>(decoding.result);
         if (!self)
             co_return;
     }
+    // Every result awaited is kept by whichever call resumes first.
     for (qsizetype i = 0; i < awaited.size(); ++i) {
         const Decoding& decoding = decodings.at(i);
         const auto current = m_decoding.constFind(awaited.at(i));
-        if (current == m_decoding.cend() || current->batch != decoding.batch)
+        if (current == m_decoding.cend() || current->number != decoding.number)
             continue; // kept already
-        std::optional<QImage> picture;
-        if (decoding.results.resultCount() > decoding.index)
-            picture = decoding.results.resultAt(decoding.index);
+        std::optional<QImage> picture = decoding.result.result();
         m_decoding.erase(current);
         keep(awaited.at(i), decoding.side, std::move(picture));
     }
+}
+
+QFuture<std::optional<QImage>> ContactPictures::startDecoding(const QByteArray& photo, int side) const {
+    return QtConcurrent::run(m_pool, [decoder = m_decoder, stopped = m_stopped, photo, side] {
+        // Once the application quits, the photos still waiting go undecoded.
+        return stopped->load() ? std::nullopt : decoder(photo, side);
+    });
 }
 
 void ContactPictures::keep(const QByteArray& photo, int side, std::optional<QImage> picture) {

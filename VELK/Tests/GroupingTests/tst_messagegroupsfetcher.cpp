@@ -9,8 +9,12 @@
 #include <QImage>
 #include <QMutex>
 #include <QPromise>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <atomic>
 
@@ -206,6 +210,75 @@ private Q_SLOTS:
         TestSupport::await(std::move(second));
         QCOMPARE(decodings.load(), 1);
         QCOMPARE(f.group(kAda).contact->image->size(), QSize(133, 100));
+    }
+
+    void aPictureIsLetGoOnceNoCardHoldsItsPhoto() {
+        Fixture f;
+        const QByteArray red = photo(QSize(40, 30), Qt::red, "PNG");
+        const QByteArray blue = photo(QSize(40, 30), Qt::blue, "PNG");
+        const QList<Message> messages{message(1, kAda, 10), message(2, kBob, 11)};
+        writeAddressBook(f.home,
+                         withPhoto(card("Ada", "", kAda), red) + withPhoto(card("Bob", "", kBob), red));
+        f.fetch(messages);
+        // A copy that shares the pixels with whatever else holds the picture.
+        const QImage shown = *f.group(kAda).contact->image;
+        QVERIFY(!shown.isDetached());
+
+        // Bob's card takes another photo; Ada's still holds the red one.
+        writeAddressBook(f.home,
+                         withPhoto(card("Ada", "", kAda), red) + withPhoto(card("Bob", "", kBob), blue));
+        for (int fetch = 0; fetch < 3; ++fetch)
+            f.fetch(messages);
+        QVERIFY(!shown.isDetached());
+
+        // No card holds it any more: after the next fetches only this copy is left.
+        writeAddressBook(f.home,
+                         withPhoto(card("Ada", "", kAda), blue) + withPhoto(card("Bob", "", kBob), blue));
+        for (int fetch = 0; fetch < 2; ++fetch)
+            f.fetch(messages);
+        QCOMPARE(f.group(kAda).contact->image->pixelColor(0, 0), QColor(Qt::blue));
+        QVERIFY(shown.isDetached());
+    }
+
+    void quittingWaitsForNoDecode() {
+        Fixture f;
+        writeAddressBook(f.home,
+                         withPhoto(card("Ada", "", kAda), photo(QSize(40, 30), Qt::red, "PNG")) +
+                             withPhoto(card("Bob", "", kBob), photo(QSize(40, 30), Qt::green, "PNG")) +
+                             withPhoto(card("Cy", "", kStranger), photo(QSize(40, 30), Qt::blue, "PNG")));
+        f.fetcher->pictures().setQuitWait(std::chrono::milliseconds(10));
+        // The first photo takes until the test lets it go.
+        struct Gate {
+            std::atomic<int> started = 0;
+            std::atomic<bool> decoding = false;
+            QSemaphore letGo;
+        };
+        const auto gate = std::make_shared<Gate>();
+        const auto letGoAtTheEnd = qScopeGuard([gate] { gate->letGo.release(); });
+        f.fetcher->pictures().setDecoder([gate](const QByteArray& bytes, int side) {
+            gate->decoding = true;
+            if (++gate->started == 1)
+                gate->letGo.tryAcquire(1, 60000);
+            gate->decoding = false;
+            return ContactPicture::decode(bytes, side);
+        });
+        f.reader->answer = [](std::int64_t) {
+            return QList<Message>{message(1, kAda, 10), message(2, kBob, 11), message(3, kStranger, 12)};
+        };
+        auto fetch = f.fetcher->fetchMessageGroups();
+        QTRY_VERIFY_WITH_TIMEOUT(gate->decoding.load(), 10000);
+
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        QCoreApplication::exec();
+        // The application has quit, its decode still running: the process ends
+        // without waiting for it, as it waits only for the shared pool.
+        QVERIFY(gate->decoding.load());
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+
+        // The photos waiting behind it are never decoded.
+        gate->letGo.release();
+        TestSupport::await(std::move(fetch));
+        QCOMPARE(gate->started.load(), 1);
     }
 
     void everyFetchMakesNewIdentifiers() {
