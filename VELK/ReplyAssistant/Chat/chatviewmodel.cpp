@@ -153,9 +153,18 @@ void ChatViewModel::sendReply(const QString& reply, const QString& sender) {
 }
 
 void ChatViewModel::dismissGroup(const MessageGroup& group) {
+    dismissal(group)();
+}
+
+std::function<void()> ChatViewModel::dismissal(const MessageGroup& group) const {
     QList<std::int64_t> ids;
     ids.reserve(group.messages.size());
     for (const Message& message : group.messages)
         ids.append(message.id);
-    m_messageGroupsFetcher->dismissMessages(ids);
+    // The process's one fetcher outlives every list; only a test's may be gone.
+    const QPointer<MessageGroupsFetcher> fetcher(m_messageGroupsFetcher);
+    return [fetcher, ids] {
+        if (fetcher)
+            fetcher->dismissMessages(ids);
+    };
 }

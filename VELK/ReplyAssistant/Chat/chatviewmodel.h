@@ -15,6 +15,7 @@
 #include <QUuid>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -67,6 +68,9 @@ public:
     void sendReply(const QString& reply, const QString& sender);
     // Dismisses every message of the group; the fetcher fetches again.
     void dismissGroup(const MessageGroup& group);
+    // dismissGroup() for later: bound to the grouping service, not to this model,
+    // so it dismisses the group whatever became of the model and its list by then.
+    [[nodiscard]] std::function<void()> dismissal(const MessageGroup& group) const;
 
     // The "sms:" link text for a reply; none when the reply cannot be encoded.
     [[nodiscard]] static std::optional<QString> replyLink(const QString& reply, const QString& sender);

@@ -547,6 +547,26 @@ private Q_SLOTS:
         QVERIFY(bubble->height() > 3 * 32);
     }
 
+    // A quick user presses "GHOST" and turns to the hive before the button's action
+    // runs: the list and its model are gone by then, and the group is dismissed all
+    // the same.
+    void aDismissalOutlivesTheList() {
+        Services services;
+        services.setMessages(fiveSenders());
+        auto list = std::make_unique<ShownList>();
+        QTRY_COMPARE_WITH_TIMEOUT(list->model->currentConversation().size(), 5, 10000);
+        list->settle();
+        const QPointer<ChatViewModel> model(list->model);
+        list->harness.click(findIn(list->row("Bob Stone"), "dismissButton"));
+        list.reset();
+        QVERIFY(!model);
+
+        QTRY_COMPARE_WITH_TIMEOUT(services.fetcher->dismissedMessageIDs(), QSet<std::int64_t>{2}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(services.fetcher->messageGroups().size(), 4, 10000);
+        QVERIFY(!GroupingFixtures::senders(services.fetcher->messageGroups()).contains(kBob));
+        QCOMPARE(services.fetcher->dismissedGroups(), QSet<QString>{kBob});
+    }
+
     void anEmptyListShowsOnlyThePicker() {
         Services services;
         ShownList list;
