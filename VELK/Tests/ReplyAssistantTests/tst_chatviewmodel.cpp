@@ -42,8 +42,11 @@ QStringList replies(const QList<AIReplyOption>& options) {
     return result;
 }
 
-QCoro::Task<void> noteWhenDone(QCoro::Task<void> task, bool& done) {
+// Sets `done` when the task ends, right after running `atTheEnd`.
+QCoro::Task<void> noteWhenDone(QCoro::Task<void> task, bool& done, std::function<void()> atTheEnd = {}) {
     co_await std::move(task);
+    if (atTheEnd)
+        atTheEnd();
     done = true;
 }
 
@@ -217,18 +220,32 @@ private Q_SLOTS:
 
         bool firstDone = false;
         bool secondDone = false;
+        // What the model held for the second sender when the second caller was done.
+        std::optional<QList<AIReplyOption>> storedWhenSecondDone;
         auto first = noteWhenDone(model->generateReplyOptions(groupOf(*model, kAda)), firstDone);
         model->setConversationStyle(secondStyle);
-        auto second = noteWhenDone(model->generateReplyOptions(groupOf(*model, secondSender)), secondDone);
+        auto second =
+            noteWhenDone(model->generateReplyOptions(groupOf(*model, secondSender)), secondDone, [&] {
+                if (model->replyOptionsBySender().contains(secondSender))
+                    storedWhenSecondDone = model->replyOptionsBySender().value(secondSender);
+            });
         QCOMPARE(services.chat->requests.size(), requests);
         QCOMPARE(services.chat->requests.last()->sender, secondSender);
         QCOMPARE(services.chat->requests.last()->style, secondStyle);
+        QCoreApplication::processEvents();
+        QVERIFY(!firstDone);
+        QVERIFY(!secondDone);
 
-        // A caller that joined is done only once the answer it waited for is stored.
-        QSignalSpy stored(model.get(), &ChatViewModel::replyOptionsBySenderChanged);
+        // A caller that joined is done only once the answer it waited for is stored:
+        // the row that asked finds the drafts there when it goes on.
         services.chat->requests.first()->release();
         if (requests == 1) {
             QTRY_VERIFY_WITH_TIMEOUT(firstDone && secondDone, 10000);
+            if (!fails) {
+                QVERIFY(storedWhenSecondDone);
+                QCOMPARE(replies(*storedWhenSecondDone),
+                         replies(FakeChatService::optionsFor(kAda, secondStyle)));
+            }
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(firstDone, 10000);
             QVERIFY(!secondDone);
