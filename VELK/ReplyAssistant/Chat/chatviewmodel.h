@@ -60,7 +60,8 @@ public:
     // Asks the chat service for reply options and keeps them under the group's
     // sender; a failure is printed and leaves the drafts as they were. While a
     // request for the sender in the current style is on its way, this waits for
-    // that one instead of sending another.
+    // that one instead of sending another; so it does while a request of another
+    // model (a list shown before) for the same messages in that style is.
     QCoro::Task<void> generateReplyOptions(MessageGroup group);
     // Whether a request for the sender's drafts in the current style is on its way.
     [[nodiscard]] bool isDraftingReplyOptions(const QString& sender) const;
