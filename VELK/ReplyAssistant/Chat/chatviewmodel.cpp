@@ -2,6 +2,7 @@
 
 #include "chatclient.h"
 #include "console.h"
+#include "draftrequests.h"
 #include "messagegroupsorter.h"
 #include "mixpanelclient.h"
 #include "observation.h"
@@ -108,20 +109,17 @@ QCoro::Task<void> ChatViewModel::generateReplyOptions(MessageGroup group) {
         inFlight->finish();
     });
 
-    const ChatClient client = Dependencies::get<ChatClientKey>();
-    QList<AIReplyOption> options;
-    try {
-        auto request = client.generateReplyOptions(group.messages, drafts.second);
-        options = co_await request;
-    } catch (const std::exception& error) {
-        printLine(QStringLiteral("Error generating AI response: ") + QString::fromUtf8(error.what()));
-        co_return;
-    }
-    // The answer of a list that is gone has nowhere to go.
-    if (!self)
+    // A list shown again asks for what the list before may still be waiting for.
+    const std::shared_ptr<DraftRequests> requests = Dependencies::get<DraftRequestsKey>();
+    auto request =
+        requests->request(group.sender, group.messages, drafts.second, Dependencies::get<ChatClientKey>());
+    const DraftRequests::Answer options = co_await request;
+    // A failure was printed by the request; the answer of a list that is gone has
+    // nowhere to go.
+    if (!options || !self)
         co_return;
     ReplyOptionsBySender cache = m_replyOptionsBySender;
-    cache.insert(group.sender, options);
+    cache.insert(group.sender, *options);
     setReplyOptionsBySender(std::move(cache));
 }
 
@@ -153,9 +151,18 @@ void ChatViewModel::sendReply(const QString& reply, const QString& sender) {
 }
 
 void ChatViewModel::dismissGroup(const MessageGroup& group) {
+    dismissal(group)();
+}
+
+std::function<void()> ChatViewModel::dismissal(const MessageGroup& group) const {
     QList<std::int64_t> ids;
     ids.reserve(group.messages.size());
     for (const Message& message : group.messages)
         ids.append(message.id);
-    m_messageGroupsFetcher->dismissMessages(ids);
+    // The process's one fetcher outlives every list; only a test's may be gone.
+    const QPointer<MessageGroupsFetcher> fetcher(m_messageGroupsFetcher);
+    return [fetcher, ids] {
+        if (fetcher)
+            fetcher->dismissMessages(ids);
+    };
 }

@@ -15,6 +15,7 @@
 #include <QUuid>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -59,7 +60,8 @@ public:
     // Asks the chat service for reply options and keeps them under the group's
     // sender; a failure is printed and leaves the drafts as they were. While a
     // request for the sender in the current style is on its way, this waits for
-    // that one instead of sending another.
+    // that one instead of sending another; so it does while a request of another
+    // model (a list shown before) for the same messages in that style is.
     QCoro::Task<void> generateReplyOptions(MessageGroup group);
     // Whether a request for the sender's drafts in the current style is on its way.
     [[nodiscard]] bool isDraftingReplyOptions(const QString& sender) const;
@@ -67,6 +69,9 @@ public:
     void sendReply(const QString& reply, const QString& sender);
     // Dismisses every message of the group; the fetcher fetches again.
     void dismissGroup(const MessageGroup& group);
+    // dismissGroup() for later: bound to the grouping service, not to this model,
+    // so it dismisses the group whatever became of the model and its list by then.
+    [[nodiscard]] std::function<void()> dismissal(const MessageGroup& group) const;
 
     // The "sms:" link text for a reply; none when the reply cannot be encoded.
     [[nodiscard]] static std::optional<QString> replyLink(const QString& reply, const QString& sender);

@@ -5,7 +5,6 @@
 #include "dismissbuttonstate.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 
 #include <cmath>
 
@@ -60,12 +59,9 @@ void ChatViewState::hideReplies() {
 }
 
 QVariant ChatViewState::dismissAction(const QVariant& group) const {
-    const MessageGroup dismissed = group.value<MessageGroup>();
-    const QPointer<ChatViewModel> model(m_viewModel);
-    return QVariant::fromValue(RowAction{[model, dismissed] {
-        if (model)
-            model->dismissGroup(dismissed);
-    }});
+    // The button runs it a moment after the press, when a switch of tabs may have
+    // taken this list and its model away: the dismissal must not go with them.
+    return QVariant::fromValue(RowAction{m_viewModel->dismissal(group.value<MessageGroup>())});
 }
 
 QString ChatViewState::relativeTime(const QVariant& lastMessageDate, double now) const {

@@ -46,7 +46,8 @@ public:
     void showReplies(const MessageGroup& group, bool visible);
     // A reply was chosen: no panel stays open.
     void hideReplies();
-    // The action of a row's dismiss button: dismisses that group through the model.
+    // The action of a row's dismiss button: dismisses that group, also once the
+    // list and its model are gone.
     Q_INVOKABLE QVariant dismissAction(const QVariant& group) const;
     // The time from a row's last message (seconds since 2001; none: now) to `now`.
     Q_INVOKABLE QString relativeTime(const QVariant& lastMessageDate, double now) const;

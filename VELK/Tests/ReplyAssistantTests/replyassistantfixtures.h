@@ -3,6 +3,7 @@
 #include "aireplyoption.h"
 #include "chatclient.h"
 #include "conversationstyle.h"
+#include "draftrequests.h"
 #include "groupingfixtures.h"
 #include "messagegroupsfetcher.h"
 #include "mixpanelclient.h"
@@ -90,6 +91,8 @@ struct Services {
     std::unique_ptr<Dependencies::Override<MessageGroupsFetcherDependency>> fetcherOverride;
     std::shared_ptr<FakeChatService> chat = std::make_shared<FakeChatService>();
     Dependencies::Override<ChatClientKey> chatOverride{chat->client(chat)};
+    // Requests a test leaves unanswered serve no later test.
+    Dependencies::Override<DraftRequestsKey> draftRequestsOverride{std::make_shared<DraftRequests>()};
     std::shared_ptr<TrackedEvents> tracked = std::make_shared<TrackedEvents>();
     Dependencies::Override<MixpanelKey> mixpanelOverride{recordingMixpanel(tracked)};
     std::shared_ptr<RecordingWorkspace> workspace = std::make_shared<RecordingWorkspace>();

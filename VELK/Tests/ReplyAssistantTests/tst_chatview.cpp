@@ -286,7 +286,7 @@ private Q_SLOTS:
 
     void aStyleChangeDraftsAgainForTheOpenRowOnly_data() {
         QTest::addColumn<bool>("rowOpen");
-        QTest::newRow("a row open: two requests") << true;
+        QTest::newRow("a row open: one request") << true;
         QTest::newRow("no row open: none") << false;
     }
     void aStyleChangeDraftsAgainForTheOpenRowOnly() {
@@ -303,6 +303,8 @@ private Q_SLOTS:
             QVERIFY(list.panelShown("Dee Dee"));
         }
         const qsizetype requests = services.chat->requests.size();
+        // As a real service does, it takes a while to answer.
+        services.chat->holdAnswers = true;
 
         ConsoleCapture console;
         const QList<QQuickItem*> segments = findAllIn(list.harness.root(), "styleSegment");
@@ -319,15 +321,23 @@ private Q_SLOTS:
             QVERIFY(list.model->replyOptionsBySender().isEmpty());
             return;
         }
-        QTRY_COMPARE_WITH_TIMEOUT(services.chat->requests.size(), requests + 2, 10000);
-        for (qsizetype i = requests; i < requests + 2; ++i) {
-            QCOMPARE(services.chat->requests[i]->sender, kDee);
-            QCOMPARE(services.chat->requests[i]->style, ConversationStyle::professional);
-        }
+        // The model drafts again for the open row, and the row asks too: the row
+        // waits for the model's request rather than sending the same one again.
+        QTRY_COMPARE_WITH_TIMEOUT(services.chat->requests.size(), requests + 1, 10000);
+        list.settle();
+        QCOMPARE(services.chat->requests.size(), requests + 1);
+        QCOMPARE(services.chat->requests.last()->sender, kDee);
+        QCOMPARE(services.chat->requests.last()->style, ConversationStyle::professional);
+        QCOMPARE(findAllIn(list.row("Dee Dee"), "optionButton").size(), 0);
+        services.chat->requests.last()->release();
+        QTRY_COMPARE_WITH_TIMEOUT(findAllIn(list.row("Dee Dee"), "optionButton").size(), 3, 10000);
+        QCOMPARE(list.model->replyOptionsBySender().keys(), QStringList{kDee});
+        QCOMPARE(list.model->replyOptionsBySender().value(kDee).first().reply,
+                 FakeChatService::optionsFor(kDee, ConversationStyle::professional).first().reply);
         // Choosing the same style again changes nothing and prints nothing.
         list.harness.click(findAllIn(list.harness.root(), "styleSegment")[1]);
         list.settle();
-        QCOMPARE(services.chat->requests.size(), requests + 2);
+        QCOMPARE(services.chat->requests.size(), requests + 1);
         QCOMPARE(console.lines().size(), 1);
     }
 
@@ -545,6 +555,26 @@ private Q_SLOTS:
         QQuickItem* replyView = findIn(list.row("Ada Lovelace"), "replyView");
         QCOMPARE(bubble->width(), replyView->width());
         QVERIFY(bubble->height() > 3 * 32);
+    }
+
+    // A quick user presses "GHOST" and turns to the hive before the button's action
+    // runs: the list and its model are gone by then, and the group is dismissed all
+    // the same.
+    void aDismissalOutlivesTheList() {
+        Services services;
+        services.setMessages(fiveSenders());
+        auto list = std::make_unique<ShownList>();
+        QTRY_COMPARE_WITH_TIMEOUT(list->model->currentConversation().size(), 5, 10000);
+        list->settle();
+        const QPointer<ChatViewModel> model(list->model);
+        list->harness.click(findIn(list->row("Bob Stone"), "dismissButton"));
+        list.reset();
+        QVERIFY(!model);
+
+        QTRY_COMPARE_WITH_TIMEOUT(services.fetcher->dismissedMessageIDs(), QSet<std::int64_t>{2}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(services.fetcher->messageGroups().size(), 4, 10000);
+        QVERIFY(!GroupingFixtures::senders(services.fetcher->messageGroups()).contains(kBob));
+        QCOMPARE(services.fetcher->dismissedGroups(), QSet<QString>{kBob});
     }
 
     void anEmptyListShowsOnlyThePicker() {

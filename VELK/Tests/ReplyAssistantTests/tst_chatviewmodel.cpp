@@ -42,9 +42,17 @@ QStringList replies(const QList<AIReplyOption>& options) {
     return result;
 }
 
-QCoro::Task<void> noteWhenDone(QCoro::Task<void> task, bool& done) {
+// Sets `done` when the task ends, right after running `atTheEnd`.
+QCoro::Task<void> noteWhenDone(QCoro::Task<void> task, bool& done, std::function<void()> atTheEnd = {}) {
     co_await std::move(task);
+    if (atTheEnd)
+        atTheEnd();
     done = true;
+}
+
+QCoro::Task<void> countWhenDone(QCoro::Task<void> task, std::shared_ptr<int> done) {
+    co_await std::move(task);
+    ++*done;
 }
 
 } // namespace
@@ -217,18 +225,32 @@ private Q_SLOTS:
 
         bool firstDone = false;
         bool secondDone = false;
+        // What the model held for the second sender when the second caller was done.
+        std::optional<QList<AIReplyOption>> storedWhenSecondDone;
         auto first = noteWhenDone(model->generateReplyOptions(groupOf(*model, kAda)), firstDone);
         model->setConversationStyle(secondStyle);
-        auto second = noteWhenDone(model->generateReplyOptions(groupOf(*model, secondSender)), secondDone);
+        auto second =
+            noteWhenDone(model->generateReplyOptions(groupOf(*model, secondSender)), secondDone, [&] {
+                if (model->replyOptionsBySender().contains(secondSender))
+                    storedWhenSecondDone = model->replyOptionsBySender().value(secondSender);
+            });
         QCOMPARE(services.chat->requests.size(), requests);
         QCOMPARE(services.chat->requests.last()->sender, secondSender);
         QCOMPARE(services.chat->requests.last()->style, secondStyle);
+        QCoreApplication::processEvents();
+        QVERIFY(!firstDone);
+        QVERIFY(!secondDone);
 
-        // A caller that joined is done only once the answer it waited for is stored.
-        QSignalSpy stored(model.get(), &ChatViewModel::replyOptionsBySenderChanged);
+        // A caller that joined is done only once the answer it waited for is stored:
+        // the row that asked finds the drafts there when it goes on.
         services.chat->requests.first()->release();
         if (requests == 1) {
             QTRY_VERIFY_WITH_TIMEOUT(firstDone && secondDone, 10000);
+            if (!fails) {
+                QVERIFY(storedWhenSecondDone);
+                QCOMPARE(replies(*storedWhenSecondDone),
+                         replies(FakeChatService::optionsFor(kAda, secondStyle)));
+            }
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(firstDone, 10000);
             QVERIFY(!secondDone);
@@ -250,6 +272,79 @@ private Q_SLOTS:
         services.chat->holdAnswers = false;
         TestSupport::await(model->generateReplyOptions(groupOf(*model, kAda)));
         QCOMPARE(services.chat->requests.size(), requests + 1);
+    }
+
+    // Every showing of the list makes a new model whose rows ask for drafts at once,
+    // while the requests of the showings before may still be on their way: those
+    // serve it, whether or not the model that sent them is still there. A sender
+    // who wrote again meanwhile is asked about anew.
+    void aListShownAgainIsServedByTheRequestsOnTheirWay_data() {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("answered") << false;
+        QTest::newRow("failing") << true;
+    }
+    void aListShownAgainIsServedByTheRequestsOnTheirWay() {
+        QFETCH(bool, fails);
+        Services services;
+        services.setMessages({message(1, kAda, 10), message(2, kBob, 30)});
+        services.fetch();
+        services.chat->holdAnswers = true;
+        services.chat->failRequests = fails;
+
+        struct Showing {
+            std::unique_ptr<ChatViewModel> model;
+            std::vector<QCoro::Task<void>> asking;
+            std::shared_ptr<int> done = std::make_shared<int>(0);
+        };
+        QList<std::shared_ptr<Showing>> showings;
+        for (int shown = 0; shown < 4; ++shown) {
+            // Bob writes again before the third showing.
+            if (shown == 2)
+                services.setMessages({message(1, kAda, 10), message(2, kBob, 30), message(3, kBob, 31)});
+            auto showing = std::make_shared<Showing>();
+            showing->model = loadedModel(services);
+            for (const MessageGroup& group : showing->model->messageGroups())
+                showing->asking.push_back(
+                    countWhenDone(showing->model->generateReplyOptions(group), showing->done));
+            // The first two are gone before the next is shown; the last two stay.
+            if (!showings.isEmpty() && shown <= 2)
+                showings.last()->model.reset();
+            showings.append(showing);
+        }
+        QCOMPARE(services.chat->requests.size(), 3);
+        // Newest first: Bob, then Ada; then Bob's two messages.
+        QCOMPARE(services.chat->requestedSenders(), (QStringList{kBob, kAda, kBob}));
+        QCOMPARE(services.chat->requests[2]->messages.size(), 2);
+        ConsoleCapture console;
+        // The answer to Bob's first message differs from the one to both.
+        services.chat->requests[0]->answer = {AIReplyOption("Old", "An answer to one message")};
+
+        for (const auto& request : services.chat->requests)
+            request->release();
+        for (const auto& showing : showings)
+            QTRY_COMPARE_WITH_TIMEOUT(*showing->done, 2, 10000);
+        QCOMPARE(services.chat->requests.size(), 3);
+        if (fails) {
+            // One line per request that failed, none per model that waited for it.
+            QCOMPARE(console.lines(),
+                     QStringList(3, "Error generating AI response: The chat service is not reachable"));
+            for (const auto& showing : showings.mid(2))
+                QVERIFY(showing->model->replyOptionsBySender().isEmpty());
+        } else {
+            // Each model still there holds what it would have drafted itself.
+            for (const auto& showing : showings.mid(2)) {
+                QCOMPARE(replies(showing->model->replyOptionsBySender().value(kAda)),
+                         replies(FakeChatService::optionsFor(kAda, ConversationStyle::friendly)));
+                QCOMPARE(replies(showing->model->replyOptionsBySender().value(kBob)),
+                         replies(FakeChatService::optionsFor(kBob, ConversationStyle::friendly)));
+            }
+        }
+
+        // Once answered, a request serves no one any more: the next showing asks again.
+        services.chat->holdAnswers = false;
+        auto again = loadedModel(services);
+        TestSupport::await(again->generateReplyOptions(groupOf(*again, kAda)));
+        QCOMPARE(services.chat->requests.size(), 4);
     }
 
     // The list may go away while its requests run over the network: what comes
