@@ -6,16 +6,19 @@
 #include "quickappwindow.h"
 #include "settingsmenustate.h"
 #include "statusitemimage.h"
+#include "theme.h"
 #include "velkapp.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
+#include <QIcon>
 #include <QMenu>
 #include <QQuickItem>
-#include <QTimer>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(ZULKit_UIPlugin)
@@ -64,23 +67,85 @@ struct ScopedDesktop {
 class DesktopShellTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void composedImageDrawsTheTitleBeside() {
+    // A tray gives its item a square of its own size: the icon fills it and the
+    // count sits on a badge over the icon's lower right corner.
+    void theTrayItemShowsTheIconAndTheCountOnIt() {
         QImage icon(24, 24, QImage::Format_ARGB32_Premultiplied);
-        icon.fill(Qt::black);
-        const QImage bare = StatusItemImage::composed(icon, QString(), 42);
-        QCOMPARE(bare.size(), QSize(42, 24));
-        const QImage counted = StatusItemImage::composed(icon, QStringLiteral("7"), 42);
-        QCOMPARE(counted.size(), QSize(42, 24));
-        const auto inkRightOfIcon = [](const QImage& image) {
-            for (int x = 24; x < image.width(); ++x)
-                for (int y = 0; y < image.height(); ++y)
-                    if (qAlpha(image.pixel(x, y)) > 0)
+        icon.fill(Qt::blue);
+        const QImage bare = StatusItemImage::composed(icon, QString(), 22);
+        QCOMPARE(bare.size(), QSize(22, 22));
+        const auto hasBadge = [](const QImage& image) {
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixelColor(x, y) == Theme::red())
                         return true;
             return false;
         };
-        QVERIFY(!inkRightOfIcon(bare));
-        QVERIFY(inkRightOfIcon(counted));
-        QCOMPARE(counted.pixel(12, 12), icon.pixel(12, 12));
+        QVERIFY(!hasBadge(bare));
+        QCOMPARE(bare.pixelColor(21, 21), QColor(Qt::blue));
+        const QImage counted = StatusItemImage::composed(icon, QStringLiteral("7"), 22);
+        QVERIFY(hasBadge(counted));
+        QCOMPARE(counted.pixelColor(4, 4), QColor(Qt::blue));
+
+        // Drawn for every square a tray may give, the one it gives among them.
+        const QIcon trayIcon = StatusItemImage::trayIcon(icon, QStringLiteral("7"));
+        for (const int side : {16, 22, 24, 32, 48})
+            QVERIFY(trayIcon.availableSizes().contains(QSize(side, side)));
+        QCOMPARE(trayIcon.pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                 counted);
+    }
+
+    // The count is readable whole at every count: set smaller the more digits it has,
+    // never cut off by the square.
+    void theTrayCountIsWholeAtEveryCount_data() {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<QString>("title");
+        // The tray of the usual panels, and a taller one.
+        for (const int side : {22, 24, 32})
+            for (const char* count : {"1", "35", "160", "1610"})
+                QTest::addRow("%s on %d", count, side) << side << QString::fromLatin1(count);
+    }
+    void theTrayCountIsWholeAtEveryCount() {
+        QFETCH(int, side);
+        QFETCH(QString, title);
+        // A clear icon, so the only ink is the badge and its digits.
+        QImage icon(24, 24, QImage::Format_ARGB32_Premultiplied);
+        icon.fill(Qt::transparent);
+        const QImage image = StatusItemImage::composed(icon, title, side);
+        QCOMPARE(image.size(), QSize(side, side));
+
+        // The digits: the white ink on the red badge, where it covers at least a
+        // quarter of a pixel.
+        QRect digits;
+        const int badgeGreen = Theme::red().green();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor colour = image.pixelColor(x, y);
+                if (colour.alpha() == 255 && colour.green() >= badgeGreen + (255 - badgeGreen) / 4)
+                    digits |= QRect(x, y, 1, 1);
+            }
+        QVERIFY(!digits.isEmpty());
+        // Inside the image, clear of its edges.
+        QVERIFY2(digits.left() >= 1 && digits.top() >= 1 && digits.right() <= side - 2 &&
+                     digits.bottom() <= side - 2,
+                 qPrintable(QStringLiteral("digits at %1,%2 %3x%4")
+                                .arg(digits.x())
+                                .arg(digits.y())
+                                .arg(digits.width())
+                                .arg(digits.height())));
+        // As wide and as high as the whole count set in its font: nothing is cut off.
+        const QFont font = StatusItemImage::titleFont(title, side);
+        const QRectF whole = QFontMetricsF(font).tightBoundingRect(title);
+        QVERIFY2(qAbs(digits.width() - whole.width()) <= 2 && qAbs(digits.height() - whole.height()) <= 2,
+                 qPrintable(QStringLiteral("digits %1x%2, the whole count %3x%4")
+                                .arg(digits.width())
+                                .arg(digits.height())
+                                .arg(whole.width())
+                                .arg(whole.height())));
+        // Large enough to read: a third of the square high, each digit at least half
+        // as wide as high.
+        QVERIFY(digits.height() >= side / 3);
+        QVERIFY(digits.width() >= title.size() * digits.height() / 2);
     }
 
     void findsTheMessagingApplication_data() {
