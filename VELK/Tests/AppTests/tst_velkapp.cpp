@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QMenu>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <csignal>
@@ -190,6 +191,44 @@ private Q_SLOTS:
         struct sigaction after {};
         QCOMPARE(::sigaction(signalNumber, nullptr, &after), 0);
         QVERIFY(after.sa_handler == before.sa_handler);
+    }
+
+    // Started under nohup (or by anything else that ignores a signal for its
+    // children), the process keeps ignoring that signal; the others still end it.
+    void aSignalIgnoredFromTheStartStaysIgnored_data() {
+        QTest::addColumn<int>("ignored");
+        QTest::addColumn<int>("handled");
+        QTest::newRow("SIGHUP (nohup)") << SIGHUP << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT << SIGTERM;
+        QTest::newRow("SIGTERM") << SIGTERM << SIGINT;
+    }
+    void aSignalIgnoredFromTheStartStaysIgnored() {
+        QFETCH(int, ignored);
+        QFETCH(int, handled);
+        AppFixture f;
+        Recorded recorded;
+        struct sigaction ignoring {};
+        ignoring.sa_handler = SIG_IGN;
+        sigemptyset(&ignoring.sa_mask);
+        struct sigaction before {};
+        QCOMPARE(::sigaction(ignored, &ignoring, &before), 0);
+        const auto restore = qScopeGuard([&] { ::sigaction(ignored, &before, nullptr); });
+        {
+            VELKApp app(std::make_unique<AppFakes::FakeShell>(), recordingEnvironment(recorded));
+            struct sigaction during {};
+            QCOMPARE(::sigaction(ignored, nullptr, &during), 0);
+            QVERIFY(during.sa_handler == SIG_IGN);
+
+            // Raised first, the ignored signal would be read before the handled one.
+            QCOMPARE(::raise(ignored), 0);
+            QCOMPARE(::raise(handled), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(!recorded.calls.isEmpty(), 10000);
+            QCoreApplication::processEvents();
+            QCOMPARE(recorded.calls, QStringList{"terminate"});
+        }
+        struct sigaction after {};
+        QCOMPARE(::sigaction(ignored, nullptr, &after), 0);
+        QVERIFY(after.sa_handler == SIG_IGN);
     }
 
     // The whole way out, as the running application takes it: the event loop ends,
