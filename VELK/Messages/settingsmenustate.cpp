@@ -176,7 +176,9 @@ void SettingsMenuState::menuClosed() {
 }
 
 void SettingsMenuState::openSortMenu() {
-    setSortMenuOpen(true);
+    // The pointer leaving a menu that is closing does not open its submenu alone.
+    if (m_menuOpen)
+        setSortMenuOpen(true);
 }
 
 void SettingsMenuState::sortMenuClosed() {
