@@ -114,12 +114,29 @@ void VELKApp::buildAppInfoCommands() {
     reset->setShortcutContext(Qt::ApplicationShortcut);
     connect(reset, &QAction::triggered, this, &VELKApp::resetUserDefaults);
 
+    buildSystemCommands();
+
     m_shortcuts = std::make_unique<MenuShortcuts>(m_applicationMenu.get(), nullptr);
     qApp->installEventFilter(m_shortcuts.get());
 }
 
+void VELKApp::buildSystemCommands() {
+    // The desktop's own end of an application menu, after the application's commands.
+    m_applicationMenu->addSeparator();
+    QAction* quit = m_applicationMenu->addAction(localized("Quit VELK"));
+    quit->setShortcut(quitShortcut());
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+    quit->setMenuRole(QAction::QuitRole);
+    connect(quit, &QAction::triggered, this, [this] { m_environment.terminate(); });
+}
+
 QKeySequence VELKApp::resetShortcut() {
     return QKeySequence(Qt::CTRL | Qt::ALT | Qt::META | Qt::Key_R);
+}
+
+QKeySequence VELKApp::quitShortcut() {
+    // Named outright: the standard Quit keys are unset on some platforms.
+    return QKeySequence(Qt::CTRL | Qt::Key_Q);
 }
 
 QString VELKApp::aboutText() {

@@ -1,3 +1,4 @@
+#include "appdelegate.h"
 #include "appfixture.h"
 #include "applicationcommands.h"
 #include "appmodel.h"
@@ -61,6 +62,15 @@ struct ScopedDesktop {
         }
     }
 };
+
+// Whether an item of that name is built under `item`.
+bool built(const QQuickItem* item, const QString& name) {
+    if (item->objectName() == name)
+        return true;
+    const QList<QQuickItem*> children = item->childItems();
+    return std::any_of(children.cbegin(), children.cend(),
+                       [&name](const QQuickItem* child) { return built(child, name); });
+}
 
 } // namespace
 
@@ -260,6 +270,47 @@ private Q_SLOTS:
         QCOMPARE(QCoreApplication::exec(), 0);
     }
 
+    // Ctrl+Q quits from each of VELK's windows, whatever they show.
+    void ctrlQQuitsFromEveryWindow_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<FullDiskAccessStatus>("fullDiskAccess");
+        QTest::newRow("the main window on the permission screen") << "main" << FullDiskAccessStatus::denied;
+        QTest::newRow("the main window on the main content") << "main" << FullDiskAccessStatus::authorized;
+        QTest::newRow("the popover") << "popover" << FullDiskAccessStatus::denied;
+    }
+    void ctrlQQuitsFromEveryWindow() {
+        QFETCH(QString, window);
+        QFETCH(FullDiskAccessStatus, fullDiskAccess);
+        AppFixture f;
+        f.fullDiskAccess = fullDiskAccess;
+        ConsoleCapture console;
+        int terminations = 0;
+        VELKApp::Environment environment;
+        environment.showAlert = [](const QString&, const QString&, const QString&) {};
+        environment.terminate = [&terminations] { ++terminations; };
+        environment.showAboutPanel = [] {};
+        VELKApp app(std::make_unique<QtDesktopShell>(), environment);
+        QTRY_VERIFY_WITH_TIMEOUT(console.lines().contains("AppDelegate setup complete"), 10000);
+
+        ContentWindow* view = nullptr;
+        if (window == "main") {
+            view = static_cast<QuickAppWindow*>(app.appDelegate()->window())->view();
+            QTRY_VERIFY_WITH_TIMEOUT(view->rootObject(), 10000);
+            const bool permissionScreen = fullDiskAccess != FullDiskAccessStatus::authorized;
+            QCOMPARE(built(view->rootObject(), "permissionsView"), permissionScreen);
+        } else {
+            view = static_cast<QuickPopover*>(app.appDelegate()->popover())->view();
+            view->show();
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        view->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(view));
+
+        QTest::keyClick(view, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(terminations, 1);
+        view->hide();
+    }
+
     void withoutATrayTheWindowOffersTheApplicationMenu() {
         // The offscreen platform has no tray: the item has no button.
         QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
@@ -267,13 +318,16 @@ private Q_SLOTS:
         QAction* about = menu.addAction(QStringLiteral("About VELK"));
         menu.addSeparator();
         QAction* reset = menu.addAction(QStringLiteral("Reset UserDefaults"));
+        // The settings menu has a Quit of its own: the desktop's is not offered twice.
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("Quit VELK"))->setMenuRole(QAction::QuitRole);
         {
             QtDesktopShell shell;
             shell.setApplicationMenu(&menu);
             QVERIFY(ApplicationCommands::shared().actions().isEmpty());
             auto item = shell.makeStatusItem();
             QVERIFY(!item->hasButton());
-            QCOMPARE(ApplicationCommands::shared().actions(), menu.actions());
+            QCOMPARE(ApplicationCommands::shared().actions(), menu.actions().first(3));
             QCOMPARE(ApplicationCommands::shared().actions().first(), about);
             QCOMPARE(ApplicationCommands::shared().actions().last(), reset);
         }
