@@ -59,8 +59,8 @@ VELKApp::Environment VELKApp::Environment::live() {
         alert.addButton(button, QMessageBox::AcceptRole);
         alert.exec();
     };
-    // Not quit(): that first asks every window to close, and the main window, which
-    // only hides when closed, would turn the quit down.
+    // Ends the event loop; aboutToQuit then reports the exit and lets the last
+    // analytics events leave.
     environment.terminate = [] { QCoreApplication::exit(0); };
     environment.showAboutPanel = [] {
         QMessageBox::about(nullptr, localized("About VELK"), VELKApp::aboutText());

@@ -239,14 +239,16 @@ private Q_SLOTS:
         QCOMPARE(view->rootObject(), content);
     }
 
-    // The main window only hides when closed; that must not stop the application
-    // from ending (quit() asks each window to close and gives up when one refuses).
-    void theWayOutIsNotBlockedByTheWindow_data() {
+    // The main window only hides when closed, and is up when the user quits: each
+    // way out still ends the event loop. (A QGuiApplication's quit() would ask the
+    // window to close and give up when it stays; the application runs a
+    // QApplication, whose quit() and exit() alike leave its Qt Quick windows alone.)
+    void theWayOutEndsTheApplicationWithTheWindowShown_data() {
         QTest::addColumn<bool>("quitCommand");
         QTest::newRow("the Quit command") << true;
         QTest::newRow("the application's termination") << false;
     }
-    void theWayOutIsNotBlockedByTheWindow() {
+    void theWayOutEndsTheApplicationWithTheWindowShown() {
         QFETCH(bool, quitCommand);
         AppFixture f;
         ConsoleCapture console;
@@ -262,7 +264,7 @@ private Q_SLOTS:
         const std::function<void()> terminate =
             quitCommand ? SettingsMenuState::terminateAction() : VELKApp::Environment::live().terminate;
         QTimer::singleShot(0, terminate);
-        // A refused quit would leave the loop running: this bound ends it with a failure.
+        // A way out that leaves the loop running fails here instead of hanging.
         QTimer bound;
         bound.setSingleShot(true);
         connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(1); });
