@@ -89,6 +89,9 @@ VELKApp::VELKApp(std::unique_ptr<DesktopShell> shell, Environment environment, Q
     updaterController = new StandardUpdaterController(true, {}, this);
 
     buildAppInfoCommands();
+    buildSystemCommands();
+    m_shortcuts = std::make_unique<MenuShortcuts>(m_applicationMenu.get(), nullptr);
+    qApp->installEventFilter(m_shortcuts.get());
     desktop->setApplicationMenu(m_applicationMenu.get());
 }
 
@@ -113,11 +116,6 @@ void VELKApp::buildAppInfoCommands() {
     reset->setShortcut(resetShortcut());
     reset->setShortcutContext(Qt::ApplicationShortcut);
     connect(reset, &QAction::triggered, this, &VELKApp::resetUserDefaults);
-
-    buildSystemCommands();
-
-    m_shortcuts = std::make_unique<MenuShortcuts>(m_applicationMenu.get(), nullptr);
-    qApp->installEventFilter(m_shortcuts.get());
 }
 
 void VELKApp::buildSystemCommands() {
