@@ -6,6 +6,7 @@
 #include "quickappwindow.h"
 #include "systemtraystatusitem.h"
 
+#include <QAction>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
@@ -24,6 +25,19 @@ const QHash<QString, QString>& linkSchemes() {
 }
 
 constexpr int iconPixels = 64;
+
+// The application's commands of its menu: the settings menu that lists them has
+// a Quit of its own, so the desktop's Quit and the divider before it stay out.
+QList<QAction*> commandsForWindow(const QList<QAction*>& actions) {
+    QList<QAction*> commands;
+    for (QAction* action : actions) {
+        if (action->menuRole() != QAction::QuitRole)
+            commands.append(action);
+    }
+    while (!commands.isEmpty() && commands.last()->isSeparator())
+        commands.removeLast();
+    return commands;
+}
 
 QImage imageFromFile(const QString& path) {
     QImageReader reader(path);
@@ -72,7 +86,8 @@ void QtDesktopShell::offerMenuInWindow() {
     if (!offers && !m_offersMenuInWindow)
         return;
     m_offersMenuInWindow = offers;
-    ApplicationCommands::shared().setActions(offers ? m_applicationMenu->actions() : QList<QAction*>());
+    ApplicationCommands::shared().setActions(offers ? commandsForWindow(m_applicationMenu->actions())
+                                                    : QList<QAction*>());
 }
 
 std::unique_ptr<Popover> QtDesktopShell::makePopover(QSize contentSize, AppModel* model) {

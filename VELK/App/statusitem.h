@@ -17,7 +17,8 @@ public:
     virtual void setImage(const QImage& image) = 0;
     virtual void setTitle(const QString& title) = 0;
     virtual void setToolTip(const QString& toolTip) = 0;
-    // The width the item takes in the tray, in points.
+    // The width the item takes in the tray, in points, where the tray lets an
+    // item be wider than high.
     virtual void setLength(qreal length) = 0;
 
 Q_SIGNALS:

@@ -2,9 +2,7 @@
 
 #include "statusitemimage.h"
 
-#include <QIcon>
 #include <QMenu>
-#include <QPixmap>
 
 SystemTrayStatusItem::SystemTrayStatusItem(QObject* parent)
     : StatusItem(parent), m_hasButton(QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -29,9 +27,8 @@ void SystemTrayStatusItem::setToolTip(const QString& toolTip) {
     m_trayIcon.setToolTip(toolTip);
 }
 
-void SystemTrayStatusItem::setLength(qreal length) {
-    m_length = length;
-    redraw();
+void SystemTrayStatusItem::setLength(qreal) {
+    // A tray gives every item the same square, whatever length the item asks for.
 }
 
 void SystemTrayStatusItem::setMenu(QMenu* menu) {
@@ -41,6 +38,6 @@ void SystemTrayStatusItem::setMenu(QMenu* menu) {
 void SystemTrayStatusItem::redraw() {
     if (!m_hasButton || m_image.isNull())
         return;
-    m_trayIcon.setIcon(QIcon(QPixmap::fromImage(StatusItemImage::composed(m_image, m_title, m_length))));
+    m_trayIcon.setIcon(StatusItemImage::trayIcon(m_image, m_title));
     m_trayIcon.show();
 }

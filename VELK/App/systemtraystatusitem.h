@@ -7,7 +7,7 @@
 class QMenu;
 
 // The tray item as a QSystemTrayIcon. It has a button when the desktop has a tray
-// at the time the item is made; the picture is the image with the title drawn beside it.
+// at the time the item is made; the picture is the image with the title drawn in.
 class SystemTrayStatusItem final : public StatusItem {
     Q_OBJECT
 public:
@@ -29,5 +29,4 @@ private:
     bool m_hasButton;
     QImage m_image;
     QString m_title;
-    qreal m_length = 0;
 };

@@ -59,8 +59,8 @@ VELKApp::Environment VELKApp::Environment::live() {
         alert.addButton(button, QMessageBox::AcceptRole);
         alert.exec();
     };
-    // Not quit(): that first asks every window to close, and the main window, which
-    // only hides when closed, would turn the quit down.
+    // Ends the event loop; aboutToQuit then reports the exit and lets the last
+    // analytics events leave.
     environment.terminate = [] { QCoreApplication::exit(0); };
     environment.showAboutPanel = [] {
         QMessageBox::about(nullptr, localized("About VELK"), VELKApp::aboutText());
@@ -89,6 +89,9 @@ VELKApp::VELKApp(std::unique_ptr<DesktopShell> shell, Environment environment, Q
     updaterController = new StandardUpdaterController(true, {}, this);
 
     buildAppInfoCommands();
+    buildSystemCommands();
+    m_shortcuts = std::make_unique<MenuShortcuts>(m_applicationMenu.get(), nullptr);
+    qApp->installEventFilter(m_shortcuts.get());
     desktop->setApplicationMenu(m_applicationMenu.get());
 }
 
@@ -113,13 +116,25 @@ void VELKApp::buildAppInfoCommands() {
     reset->setShortcut(resetShortcut());
     reset->setShortcutContext(Qt::ApplicationShortcut);
     connect(reset, &QAction::triggered, this, &VELKApp::resetUserDefaults);
+}
 
-    m_shortcuts = std::make_unique<MenuShortcuts>(m_applicationMenu.get(), nullptr);
-    qApp->installEventFilter(m_shortcuts.get());
+void VELKApp::buildSystemCommands() {
+    // The desktop's own end of an application menu, after the application's commands.
+    m_applicationMenu->addSeparator();
+    QAction* quit = m_applicationMenu->addAction(localized("Quit VELK"));
+    quit->setShortcut(quitShortcut());
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+    quit->setMenuRole(QAction::QuitRole);
+    connect(quit, &QAction::triggered, this, [this] { m_environment.terminate(); });
 }
 
 QKeySequence VELKApp::resetShortcut() {
     return QKeySequence(Qt::CTRL | Qt::ALT | Qt::META | Qt::Key_R);
+}
+
+QKeySequence VELKApp::quitShortcut() {
+    // Named outright: the standard Quit keys are unset on some platforms.
+    return QKeySequence(Qt::CTRL | Qt::Key_Q);
 }
 
 QString VELKApp::aboutText() {

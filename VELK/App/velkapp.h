@@ -19,9 +19,9 @@ extern StandardUpdaterController* updaterController;
 
 // The application object: installs the application delegate, starts the updater
 // and provides the application menu ("About VELK", "Check for Updates…", a
-// separator, "Reset UserDefaults"). The desktop's termination signals end the
-// application the normal way, and at the end the analytics queue is given a
-// moment to leave.
+// separator, "Reset UserDefaults", and the desktop's own separator and "Quit VELK"
+// with Ctrl+Q). The desktop's termination signals end the application the normal
+// way, and at the end the analytics queue is given a moment to leave.
 class VELKApp : public QObject {
     Q_OBJECT
 public:
@@ -44,7 +44,7 @@ public:
     ~VELKApp() override;
 
     [[nodiscard]] AppDelegate* appDelegate() const { return m_appDelegate; }
-    // The application menu, with the application-information commands.
+    // The application menu: the application-information commands, then Quit VELK.
     [[nodiscard]] QMenu* applicationMenu() const { return m_applicationMenu.get(); }
 
     void showAboutPanel();
@@ -57,9 +57,12 @@ public:
     // The key combination of "Reset UserDefaults": Command-Option-Control-R as this
     // desktop's keys name it (Control, Alt and Meta).
     [[nodiscard]] static QKeySequence resetShortcut();
+    // The key combination of "Quit VELK": Command-Q as this desktop's keys name it.
+    [[nodiscard]] static QKeySequence quitShortcut();
 
 private:
     void buildAppInfoCommands();
+    void buildSystemCommands();
 
     Environment m_environment;
     AppDelegate* m_appDelegate = nullptr;

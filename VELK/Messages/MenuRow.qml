@@ -22,6 +22,8 @@ T.Button {
     topPadding: 4
     bottomPadding: 4
     hoverEnabled: true
+    // A click leaves the keyboard with the open menu, where Escape closes it.
+    focusPolicy: Qt.NoFocus
 
     contentItem: RowLayout {
         spacing: Theme.spacing

@@ -44,6 +44,8 @@ T.Button {
         margins: 0
         padding: 4
         visible: menuState.menuOpen
+        // Open, the menu takes the keyboard, so Escape reaches it.
+        focus: true
         closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent
         implicitWidth: implicitContentWidth + leftPadding + rightPadding
         implicitHeight: implicitContentHeight + topPadding + bottomPadding

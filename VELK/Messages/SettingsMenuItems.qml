@@ -21,7 +21,10 @@ ColumnLayout {
         symbolSource: Icons.source("arrow.up.arrow.down.circle")
         textColor: Theme.accent
         trailingSymbolSource: Icons.source("chevron.right")
-        onHoveredChanged: items.menuState.openSortMenu()
+        onHoveredChanged: {
+            if (sortMenuRow.hovered)
+                items.menuState.openSortMenu()
+        }
         onClicked: items.menuState.openSortMenu()
 
         T.Popup {
@@ -38,6 +41,8 @@ ColumnLayout {
             margins: 0
             padding: 4
             visible: items.menuState.sortMenuOpen
+            // Escape closes the submenu first; the keyboard then goes back to the menu.
+            focus: true
             closePolicy: T.Popup.CloseOnEscape
             implicitWidth: implicitContentWidth + leftPadding + rightPadding
             implicitHeight: implicitContentHeight + topPadding + bottomPadding

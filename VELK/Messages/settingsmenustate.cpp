@@ -137,8 +137,7 @@ QString SettingsMenuState::quitTitle() {
 }
 
 std::function<void()>& SettingsMenuState::terminateAction() {
-    // Not quit(): that first asks every window to close, and the main window, which
-    // only hides when closed, would turn the quit down.
+    // The application's way out: the event loop ends and its termination notices follow.
     static std::function<void()> action = [] { QCoreApplication::exit(0); };
     return action;
 }
@@ -176,7 +175,9 @@ void SettingsMenuState::menuClosed() {
 }
 
 void SettingsMenuState::openSortMenu() {
-    setSortMenuOpen(true);
+    // The pointer leaving a menu that is closing does not open its submenu alone.
+    if (m_menuOpen)
+        setSortMenuOpen(true);
 }
 
 void SettingsMenuState::sortMenuClosed() {

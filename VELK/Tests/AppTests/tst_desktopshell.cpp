@@ -1,3 +1,4 @@
+#include "appdelegate.h"
 #include "appfixture.h"
 #include "applicationcommands.h"
 #include "appmodel.h"
@@ -6,16 +7,19 @@
 #include "quickappwindow.h"
 #include "settingsmenustate.h"
 #include "statusitemimage.h"
+#include "theme.h"
 #include "velkapp.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
+#include <QIcon>
 #include <QMenu>
 #include <QQuickItem>
-#include <QTimer>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(ZULKit_UIPlugin)
@@ -59,28 +63,99 @@ struct ScopedDesktop {
     }
 };
 
+// Whether an item of that name is built under `item`.
+bool built(const QQuickItem* item, const QString& name) {
+    if (item->objectName() == name)
+        return true;
+    const QList<QQuickItem*> children = item->childItems();
+    return std::any_of(children.cbegin(), children.cend(),
+                       [&name](const QQuickItem* child) { return built(child, name); });
+}
+
 } // namespace
 
 class DesktopShellTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void composedImageDrawsTheTitleBeside() {
+    // A tray gives its item a square of its own size: the icon fills it and the
+    // count sits on a badge over the icon's lower right corner.
+    void theTrayItemShowsTheIconAndTheCountOnIt() {
         QImage icon(24, 24, QImage::Format_ARGB32_Premultiplied);
-        icon.fill(Qt::black);
-        const QImage bare = StatusItemImage::composed(icon, QString(), 42);
-        QCOMPARE(bare.size(), QSize(42, 24));
-        const QImage counted = StatusItemImage::composed(icon, QStringLiteral("7"), 42);
-        QCOMPARE(counted.size(), QSize(42, 24));
-        const auto inkRightOfIcon = [](const QImage& image) {
-            for (int x = 24; x < image.width(); ++x)
-                for (int y = 0; y < image.height(); ++y)
-                    if (qAlpha(image.pixel(x, y)) > 0)
+        icon.fill(Qt::blue);
+        const QImage bare = StatusItemImage::composed(icon, QString(), 22);
+        QCOMPARE(bare.size(), QSize(22, 22));
+        const auto hasBadge = [](const QImage& image) {
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixelColor(x, y) == Theme::red())
                         return true;
             return false;
         };
-        QVERIFY(!inkRightOfIcon(bare));
-        QVERIFY(inkRightOfIcon(counted));
-        QCOMPARE(counted.pixel(12, 12), icon.pixel(12, 12));
+        QVERIFY(!hasBadge(bare));
+        QCOMPARE(bare.pixelColor(21, 21), QColor(Qt::blue));
+        const QImage counted = StatusItemImage::composed(icon, QStringLiteral("7"), 22);
+        QVERIFY(hasBadge(counted));
+        QCOMPARE(counted.pixelColor(4, 4), QColor(Qt::blue));
+
+        // Drawn for every square a tray may give, the one it gives among them.
+        const QIcon trayIcon = StatusItemImage::trayIcon(icon, QStringLiteral("7"));
+        for (const int side : {16, 22, 24, 32, 48})
+            QVERIFY(trayIcon.availableSizes().contains(QSize(side, side)));
+        QCOMPARE(trayIcon.pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                 counted);
+    }
+
+    // The count is readable whole at every count: set smaller the more digits it has,
+    // never cut off by the square.
+    void theTrayCountIsWholeAtEveryCount_data() {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<QString>("title");
+        // The tray of the usual panels, and a taller one.
+        for (const int side : {22, 24, 32})
+            for (const char* count : {"1", "35", "160", "1610"})
+                QTest::addRow("%s on %d", count, side) << side << QString::fromLatin1(count);
+    }
+    void theTrayCountIsWholeAtEveryCount() {
+        QFETCH(int, side);
+        QFETCH(QString, title);
+        // A clear icon, so the only ink is the badge and its digits.
+        QImage icon(24, 24, QImage::Format_ARGB32_Premultiplied);
+        icon.fill(Qt::transparent);
+        const QImage image = StatusItemImage::composed(icon, title, side);
+        QCOMPARE(image.size(), QSize(side, side));
+
+        // The digits: the white ink on the red badge, where it covers at least a
+        // quarter of a pixel.
+        QRect digits;
+        const int badgeGreen = Theme::red().green();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor colour = image.pixelColor(x, y);
+                if (colour.alpha() == 255 && colour.green() >= badgeGreen + (255 - badgeGreen) / 4)
+                    digits |= QRect(x, y, 1, 1);
+            }
+        QVERIFY(!digits.isEmpty());
+        // Inside the image, clear of its edges.
+        QVERIFY2(digits.left() >= 1 && digits.top() >= 1 && digits.right() <= side - 2 &&
+                     digits.bottom() <= side - 2,
+                 qPrintable(QStringLiteral("digits at %1,%2 %3x%4")
+                                .arg(digits.x())
+                                .arg(digits.y())
+                                .arg(digits.width())
+                                .arg(digits.height())));
+        // As wide and as high as the whole count set in its font: nothing is cut off.
+        const QFont font = StatusItemImage::titleFont(title, side);
+        const QRectF whole = QFontMetricsF(font).tightBoundingRect(title);
+        QVERIFY2(qAbs(digits.width() - whole.width()) <= 2 && qAbs(digits.height() - whole.height()) <= 2,
+                 qPrintable(QStringLiteral("digits %1x%2, the whole count %3x%4")
+                                .arg(digits.width())
+                                .arg(digits.height())
+                                .arg(whole.width())
+                                .arg(whole.height())));
+        // Large enough to read: a third of the square high, each digit at least half
+        // as wide as high.
+        QVERIFY(digits.height() >= side / 3);
+        QVERIFY(digits.width() >= title.size() * digits.height() / 2);
     }
 
     void findsTheMessagingApplication_data() {
@@ -164,14 +239,16 @@ private Q_SLOTS:
         QCOMPARE(view->rootObject(), content);
     }
 
-    // The main window only hides when closed; that must not stop the application
-    // from ending (quit() asks each window to close and gives up when one refuses).
-    void theWayOutIsNotBlockedByTheWindow_data() {
+    // The main window only hides when closed, and is up when the user quits: each
+    // way out still ends the event loop. (A QGuiApplication's quit() would ask the
+    // window to close and give up when it stays; the application runs a
+    // QApplication, whose quit() and exit() alike leave its Qt Quick windows alone.)
+    void theWayOutEndsTheApplicationWithTheWindowShown_data() {
         QTest::addColumn<bool>("quitCommand");
         QTest::newRow("the Quit command") << true;
         QTest::newRow("the application's termination") << false;
     }
-    void theWayOutIsNotBlockedByTheWindow() {
+    void theWayOutEndsTheApplicationWithTheWindowShown() {
         QFETCH(bool, quitCommand);
         AppFixture f;
         ConsoleCapture console;
@@ -187,12 +264,53 @@ private Q_SLOTS:
         const std::function<void()> terminate =
             quitCommand ? SettingsMenuState::terminateAction() : VELKApp::Environment::live().terminate;
         QTimer::singleShot(0, terminate);
-        // A refused quit would leave the loop running: this bound ends it with a failure.
+        // A way out that leaves the loop running fails here instead of hanging.
         QTimer bound;
         bound.setSingleShot(true);
         connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(1); });
         bound.start(10000);
         QCOMPARE(QCoreApplication::exec(), 0);
+    }
+
+    // Ctrl+Q quits from each of VELK's windows, whatever they show.
+    void ctrlQQuitsFromEveryWindow_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<FullDiskAccessStatus>("fullDiskAccess");
+        QTest::newRow("the main window on the permission screen") << "main" << FullDiskAccessStatus::denied;
+        QTest::newRow("the main window on the main content") << "main" << FullDiskAccessStatus::authorized;
+        QTest::newRow("the popover") << "popover" << FullDiskAccessStatus::denied;
+    }
+    void ctrlQQuitsFromEveryWindow() {
+        QFETCH(QString, window);
+        QFETCH(FullDiskAccessStatus, fullDiskAccess);
+        AppFixture f;
+        f.fullDiskAccess = fullDiskAccess;
+        ConsoleCapture console;
+        int terminations = 0;
+        VELKApp::Environment environment;
+        environment.showAlert = [](const QString&, const QString&, const QString&) {};
+        environment.terminate = [&terminations] { ++terminations; };
+        environment.showAboutPanel = [] {};
+        VELKApp app(std::make_unique<QtDesktopShell>(), environment);
+        QTRY_VERIFY_WITH_TIMEOUT(console.lines().contains("AppDelegate setup complete"), 10000);
+
+        ContentWindow* view = nullptr;
+        if (window == "main") {
+            view = static_cast<QuickAppWindow*>(app.appDelegate()->window())->view();
+            QTRY_VERIFY_WITH_TIMEOUT(view->rootObject(), 10000);
+            const bool permissionScreen = fullDiskAccess != FullDiskAccessStatus::authorized;
+            QCOMPARE(built(view->rootObject(), "permissionsView"), permissionScreen);
+        } else {
+            view = static_cast<QuickPopover*>(app.appDelegate()->popover())->view();
+            view->show();
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        view->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(view));
+
+        QTest::keyClick(view, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(terminations, 1);
+        view->hide();
     }
 
     void withoutATrayTheWindowOffersTheApplicationMenu() {
@@ -202,13 +320,16 @@ private Q_SLOTS:
         QAction* about = menu.addAction(QStringLiteral("About VELK"));
         menu.addSeparator();
         QAction* reset = menu.addAction(QStringLiteral("Reset UserDefaults"));
+        // The settings menu has a Quit of its own: the desktop's is not offered twice.
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("Quit VELK"))->setMenuRole(QAction::QuitRole);
         {
             QtDesktopShell shell;
             shell.setApplicationMenu(&menu);
             QVERIFY(ApplicationCommands::shared().actions().isEmpty());
             auto item = shell.makeStatusItem();
             QVERIFY(!item->hasButton());
-            QCOMPARE(ApplicationCommands::shared().actions(), menu.actions());
+            QCOMPARE(ApplicationCommands::shared().actions(), menu.actions().first(3));
             QCOMPARE(ApplicationCommands::shared().actions().first(), about);
             QCOMPARE(ApplicationCommands::shared().actions().last(), reset);
         }

@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QMenu>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <csignal>
@@ -91,18 +92,24 @@ private Q_SLOTS:
         QCOMPARE(recorded.calls, QStringList{"terminate"});
     }
 
+    // The application's commands, then the desktop's own way out behind a divider.
     void theApplicationMenu() {
         AppFixture f;
         Recorded recorded;
         VELKApp app(std::make_unique<AppFakes::FakeShell>(), recordingEnvironment(recorded));
         const QMenu& menu = *app.applicationMenu();
-        QCOMPARE(menuTexts(menu),
-                 (QStringList{"About VELK", "Check for Updates\u2026", "---", "Reset UserDefaults"}));
+        QCOMPARE(menuTexts(menu), (QStringList{"About VELK", "Check for Updates\u2026", "---",
+                                               "Reset UserDefaults", "---", "Quit VELK"}));
         QCOMPARE(menu.actions().at(3)->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::META | Qt::Key_R));
+        QCOMPARE(menu.actions().at(5)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        QCOMPARE(menu.actions().at(5)->menuRole(), QAction::QuitRole);
 
         menu.actions().at(0)->trigger();
         QCOMPARE(recorded.calls, QStringList{"about"});
         QVERIFY(VELKApp::aboutText().startsWith("VELK\nVersion "));
+        // Quit VELK takes the application's normal way out, as Quit and the reset do.
+        menu.actions().at(5)->trigger();
+        QCOMPARE(recorded.calls, (QStringList{"about", "terminate"}));
     }
 
     void checkForUpdatesFollowsTheUpdater() {
@@ -192,16 +199,56 @@ private Q_SLOTS:
         QVERIFY(after.sa_handler == before.sa_handler);
     }
 
+    // Started under nohup (or by anything else that ignores a signal for its
+    // children), the process keeps ignoring that signal; the others still end it.
+    void aSignalIgnoredFromTheStartStaysIgnored_data() {
+        QTest::addColumn<int>("ignored");
+        QTest::addColumn<int>("handled");
+        QTest::newRow("SIGHUP (nohup)") << SIGHUP << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT << SIGTERM;
+        QTest::newRow("SIGTERM") << SIGTERM << SIGINT;
+    }
+    void aSignalIgnoredFromTheStartStaysIgnored() {
+        QFETCH(int, ignored);
+        QFETCH(int, handled);
+        AppFixture f;
+        Recorded recorded;
+        struct sigaction ignoring {};
+        ignoring.sa_handler = SIG_IGN;
+        sigemptyset(&ignoring.sa_mask);
+        struct sigaction before {};
+        QCOMPARE(::sigaction(ignored, &ignoring, &before), 0);
+        const auto restore = qScopeGuard([&] { ::sigaction(ignored, &before, nullptr); });
+        {
+            VELKApp app(std::make_unique<AppFakes::FakeShell>(), recordingEnvironment(recorded));
+            struct sigaction during {};
+            QCOMPARE(::sigaction(ignored, nullptr, &during), 0);
+            QVERIFY(during.sa_handler == SIG_IGN);
+
+            // Raised first, the ignored signal would be read before the handled one.
+            QCOMPARE(::raise(ignored), 0);
+            QCOMPARE(::raise(handled), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(!recorded.calls.isEmpty(), 10000);
+            QCoreApplication::processEvents();
+            QCOMPARE(recorded.calls, QStringList{"terminate"});
+        }
+        struct sigaction after {};
+        QCOMPARE(::sigaction(ignored, nullptr, &after), 0);
+        QVERIFY(after.sa_handler == SIG_IGN);
+    }
+
     // The whole way out, as the running application takes it: the event loop ends,
     // "App Exited" is tracked and reaches the analytics service before the
     // application object returns.
     void quittingDeliversTheExitEvent_data() {
-        QTest::addColumn<int>("signalNumber"); // 0: the Quit command
-        QTest::newRow("Quit command") << 0;
-        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Quit in the settings menu") << "Quit";
+        QTest::newRow("Quit VELK in the tray menu") << "Quit VELK";
+        QTest::newRow("Ctrl+Q") << "Ctrl+Q";
+        QTest::newRow("SIGTERM") << "SIGTERM";
     }
     void quittingDeliversTheExitEvent() {
-        QFETCH(int, signalNumber);
+        QFETCH(QString, way);
         AppFixture f;
         ConsoleCapture console;
         LoopbackServer service;
@@ -215,19 +262,47 @@ private Q_SLOTS:
         environment.terminate = VELKApp::Environment::live().terminate;
         VELKApp app(std::make_unique<AppFakes::FakeShell>(), environment);
         QTRY_VERIFY_WITH_TIMEOUT(console.lines().contains("AppDelegate setup complete"), 10000);
+        QQuickWindow window;
+        if (way == "Ctrl+Q") {
+            window.show();
+            window.requestActivate();
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+        }
 
-        QTimer::singleShot(0, [signalNumber] {
-            if (signalNumber == 0)
+        QTimer::singleShot(0, [&] {
+            if (way == "Quit")
                 SettingsMenuState::terminateAction()();
+            else if (way == "Quit VELK")
+                app.applicationMenu()->actions().last()->trigger();
+            else if (way == "Ctrl+Q")
+                QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
             else
-                ::raise(signalNumber);
+                ::raise(SIGTERM);
         });
+        // A way out that does not end the loop fails here instead of hanging.
+        QTimer bound;
+        bound.setSingleShot(true);
+        connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        bound.start(10000);
         QCOMPARE(QCoreApplication::exec(), 0);
         QCOMPARE(receivedEvents(service),
                  (QStringList{"App Launched AppDelegate", "App Exited AppDelegate"}));
     }
 
-    void theShortcutWorksInEveryWindow() {
+    void theShortcutsWorkInEveryWindow_data() {
+        QTest::addColumn<QKeyCombination>("keys");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("Reset UserDefaults")
+            << (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::Key_R)
+            << QStringList{
+                   "alert: UserDefaults Reset | All UserDefaults have been reset to their initial values. "
+                   "The app will now quit. | OK",
+                   "terminate"};
+        QTest::newRow("Quit VELK") << (Qt::ControlModifier | Qt::Key_Q) << QStringList{"terminate"};
+    }
+    void theShortcutsWorkInEveryWindow() {
+        QFETCH(QKeyCombination, keys);
+        QFETCH(QStringList, calls);
         AppFixture f;
         Recorded recorded;
         VELKApp app(std::make_unique<AppFakes::FakeShell>(), recordingEnvironment(recorded));
@@ -237,12 +312,12 @@ private Q_SLOTS:
         window.show();
         window.requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-        QCOMPARE(recorded.calls.size(), 2);
-        QCOMPARE(recorded.calls.last(), QStringLiteral("terminate"));
+        QTest::keyClick(&window, keys.key(), keys.keyboardModifiers());
+        QCOMPARE(recorded.calls, calls);
         // Another combination does nothing.
-        QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
-        QCOMPARE(recorded.calls.size(), 2);
+        QTest::keyClick(&window, keys.key(), keys.keyboardModifiers() & ~Qt::ControlModifier);
+        QTest::keyClick(&window, Qt::Key_W, keys.keyboardModifiers());
+        QCOMPARE(recorded.calls, calls);
     }
 };
 

@@ -220,6 +220,45 @@ private Q_SLOTS:
             QCOMPARE(row->property("trailingSymbolVisible").toBool(), row == rows().at(2));
     }
 
+    // Escape closes the innermost open menu, as menus do on every desktop, and
+    // another Escape the menu under it.
+    void escapeClosesTheOpenMenu() {
+        Tab tab;
+        QObject* menu = tab.harness.findObject("settingsMenu");
+        QObject* sortMenu = tab.harness.findObject("sortMenu");
+        QObject* menuState = tab.harness.findObject("settingsMenuState");
+        const auto open = [](QObject* popup) { return popup->property("visible").toBool(); };
+
+        tab.harness.click(tab.harness.find("settingsButton"));
+        tab.harness.settle();
+        QVERIFY(open(menu));
+        tab.harness.pressKey(Qt::Key_Escape);
+        tab.harness.settle();
+        QVERIFY(!open(menu));
+        QVERIFY(!menuState->property("menuOpen").toBool());
+
+        // With the submenu open: the submenu first, then the menu.
+        tab.harness.click(tab.harness.find("settingsButton"));
+        tab.harness.settle();
+        tab.harness.click(tab.harness.find("sortMenuRow"));
+        tab.harness.settle();
+        QVERIFY(open(sortMenu));
+        tab.harness.pressKey(Qt::Key_Escape);
+        tab.harness.settle();
+        QVERIFY(!open(sortMenu));
+        QVERIFY(open(menu));
+        tab.harness.pressKey(Qt::Key_Escape);
+        tab.harness.settle();
+        QVERIFY(!open(menu));
+        QVERIFY(!menuState->property("menuOpen").toBool());
+        QVERIFY(!menuState->property("sortMenuOpen").toBool());
+
+        // Closed by Escape, the menu opens again at the next click.
+        tab.harness.click(tab.harness.find("settingsButton"));
+        tab.harness.settle();
+        QVERIFY(open(menu));
+    }
+
     void theSubmenuOpensWhereTheWindowHasRoom_data() {
         QTest::addColumn<double>("rowLeft");
         QTest::addColumn<double>("submenuWidth");
