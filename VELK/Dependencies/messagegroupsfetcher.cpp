@@ -2,6 +2,7 @@
 
 #include "appsettingkeys.h"
 #include "console.h"
+#include "genericdbfetcher.h"
 #include "homefolder.h"
 #include "tasks.h"
 
@@ -69,8 +70,9 @@ MessageGroupsFetcher& MessageGroupsFetcher::shared() {
     return *instance;
 }
 
-MessageGroupsFetcher::MessageGroupsFetcher(const QString& messagesFolder, double latency)
-    : m_fetching(std::make_shared<Fetching>()), m_pictures(new ContactPictures(this)),
+MessageGroupsFetcher::MessageGroupsFetcher(const QString& messagesFolder, double latency, double quietPeriod)
+    : m_fetching(std::make_shared<Fetching>()), m_quietPeriod(quietPeriod),
+      m_clock(Dependencies::get<FileEventClockKey>()), m_pictures(new ContactPictures(this)),
       m_messagesFetcher(Dependencies::get<MessagesFetcherKey>()),
       m_defaults(Dependencies::get<DefaultsKey>()) {
     m_fileEventMonitor = std::make_unique<FileEventMonitor>(
@@ -131,6 +133,7 @@ QCoro::Task<void> MessageGroupsFetcher::runFetches() {
 QCoro::Task<void> MessageGroupsFetcher::fetchAndPublish(std::int64_t days) {
     // The reader may answer after this fetcher is gone; then the answer has nowhere to go.
     const QPointer<MessageGroupsFetcher> self(this);
+    const bool isRetry = std::exchange(m_nextIsRetry, false);
     QList<Message> messages;
     try {
         auto fetch = m_messagesFetcher.fetchReadUnreplied(days);
@@ -138,20 +141,39 @@ QCoro::Task<void> MessageGroupsFetcher::fetchAndPublish(std::int64_t days) {
     } catch (const std::exception& error) {
         if (!self)
             co_return;
+        ++m_fetchesEnded;
         const QString description = QString::fromUtf8(error.what());
         printLine(QStringLiteral("Error fetching messages: ") + description);
         // A locked or damaged database says nothing about who is waiting: the
         // groups last published stay, and whoever shows errors hears of it.
         Q_EMIT fetchFailed(description);
+        // A file that was being written (a copy over it) may be whole by now, and
+        // nothing may come to say so. A failed open waits for the file events of a
+        // file put back.
+        const auto* dbError = dynamic_cast<const DBError*>(&error);
+        if (dbError && dbError->fileChanged() && !isRetry)
+            retryWhenQuiet();
         co_return;
     }
     if (!self)
         co_return;
+    ++m_fetchesEnded;
     auto grouping = groupMessagesWithPictures(std::move(messages));
     QList<MessageGroup> groups = co_await grouping;
     if (!self)
         co_return;
     setMessageGroups(std::move(groups));
+}
+
+void MessageGroupsFetcher::retryWhenQuiet() {
+    const quint64 armedBy = m_fetchesEnded;
+    m_clock->callAfter(m_quietPeriod, this, [this, armedBy] {
+        // A fetch that ended since, and so began after the change, tells what the file is now.
+        if (m_fetchesEnded != armedBy)
+            return;
+        m_nextIsRetry = true;
+        startTask(this, [this] { return fetchMessageGroups(); });
+    });
 }
 
 QCoro::Task<QList<MessageGroup>> MessageGroupsFetcher::groupMessagesWithPictures(QList<Message> messages) {

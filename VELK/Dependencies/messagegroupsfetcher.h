@@ -39,10 +39,15 @@ public:
     // The one instance of the process, made on first use and never released.
     static MessageGroupsFetcher& shared();
 
+    // How long the Messages folder must have been quiet before a fetch that met the
+    // database changing under it is run once more, in seconds.
+    static constexpr double defaultQuietPeriod = 2.0;
+
     // Only shared() (and tests) make fetchers. `messagesFolder` is watched;
-    // `latency` is the file-event stream's.
+    // `latency` is the file-event stream's; `quietPeriod` as above.
     explicit MessageGroupsFetcher(const QString& messagesFolder = QStringLiteral("~/Library/Messages/"),
-                                  double latency = FileEventMonitor::defaultLatency);
+                                  double latency = FileEventMonitor::defaultLatency,
+                                  double quietPeriod = defaultQuietPeriod);
     ~MessageGroupsFetcher() override;
 
     // The address-book fields every look-up asks for.
@@ -61,7 +66,9 @@ public:
 
     // Fetches, groups and publishes; ends once a fetch that started after the call
     // has ended. Never fails: a reader error is printed and announced through
-    // fetchFailed(), and the groups last published stay.
+    // fetchFailed(), and the groups last published stay. A fetch that failed because
+    // the database changed while it read is run once more when the folder has been
+    // quiet for `quietPeriod`: the change's file events may all have come before it ended.
     QCoro::Task<void> fetchMessageGroups() override;
     [[nodiscard]] QList<MessageGroup> groupMessages(const QList<Message>& messages) const;
     [[nodiscard]] MessageGroup makeMessageGroup(const QString& sender, const Contacts::Contact& contact,
@@ -92,6 +99,9 @@ private:
     QCoro::Task<void> runFetches();
     // One fetch with the given number of days, published unless the fetcher is gone.
     QCoro::Task<void> fetchAndPublish(std::int64_t days);
+    // Fetches once more when the folder has been quiet for the quiet period from now,
+    // unless a fetch ends before that.
+    void retryWhenQuiet();
     void loadDismissedMessageIDs();
     void saveDismissedMessageIDs(const QList<std::int64_t>& messageIDs);
     [[nodiscard]] QList<Message> filterDismissedMessages(const QList<Message>& messages) const;
@@ -127,6 +137,12 @@ private:
     std::int64_t m_daysToFetch = 3;
     // Shared with the running fetches, which may outlive the fetcher.
     std::shared_ptr<Fetching> m_fetching;
+    double m_quietPeriod;
+    std::shared_ptr<const FileEventClock> m_clock;
+    // Counts the fetches that ended: a wait for a quiet folder is for the one that armed it.
+    quint64 m_fetchesEnded = 0;
+    // The next fetch to start is the one more after a quiet wait; it is not retried in turn.
+    bool m_nextIsRetry = false;
     std::unique_ptr<FileEventMonitor> m_fileEventMonitor;
     mutable SerialQueue m_dismissedMessageIDsQueue{QStringLiteral("com.velk.dismissedMessageIDs")};
     QSet<std::int64_t> m_dismissedMessageIDs;

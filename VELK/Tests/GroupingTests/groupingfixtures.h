@@ -1,5 +1,7 @@
 #pragma once
 
+#include "eventstream.h"
+#include "genericdbfetcher.h"
 #include "message.h"
 #include "messagegroup.h"
 #include "messagesfetcher.h"
@@ -9,11 +11,13 @@
 #include <QColor>
 #include <QFuture>
 #include <QList>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Shared pieces of the grouping tests: messages, address books and a reader whose
 // answers the test sets.
@@ -38,11 +42,33 @@ struct FakeReader {
     int calls = 0;
     int answered = 0;
     std::int64_t lastDays = 0;
-    QList<std::int64_t> daysAsked; // by every call, in order
-    bool fail = false;
+    QList<std::int64_t> daysAsked;  // by every call, in order
+    bool fail = false;              // the open fails
+    std::optional<DBError> error{}; // thrown instead of an answer
     QFuture<void> gate;
 };
 MessagesFetcher makeFetcher(std::shared_ptr<FakeReader> reader);
+
+// A file-event clock that only moves when the test moves it: it times the stream's
+// batches and the grouping service's wait for a quiet folder.
+class ManualClock final : public FileEventClock {
+public:
+    void callAfter(double seconds, QObject* context, std::function<void()> due) const override;
+    // Moves the clock on and makes the calls that are due by then, in order.
+    void advance(double seconds);
+    // The delays asked for, in order.
+    [[nodiscard]] const QList<double>& requests() const { return m_requests; }
+
+private:
+    struct Call {
+        double at;
+        QPointer<QObject> context;
+        std::function<void()> due;
+    };
+    double m_now = 0;
+    mutable QList<double> m_requests;
+    mutable QList<Call> m_calls;
+};
 
 // A group as a fetch makes it: a new identifier, the messages, a contact named after the sender.
 MessageGroup group(const QString& sender, const QList<Message>& messages);

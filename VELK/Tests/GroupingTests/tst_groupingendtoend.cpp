@@ -7,13 +7,20 @@
 #include "groupingfixtures.h"
 #include "messagegroupsfetcher.h"
 #include "messagesextractor.h"
+#include "sqlitefilehooks.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QUuid>
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <cstdio>
+#include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace GroupingFixtures;
 
@@ -148,7 +155,7 @@ struct Fixture {
     std::optional<Dependencies::Override<MessagesFetcherKey>> readerOverride;
     std::unique_ptr<MessageGroupsFetcher> fetcher;
 
-    explicit Fixture(Journal journal = Journal::writeAheadLog) {
+    explicit Fixture(Journal journal = Journal::writeAheadLog, double latency = kLatency) {
         Dependencies::get<DefaultsKey>()->removeAll();
         writeAddressBook(home, card("Ada", "Lovelace", "+1 (555) 555-0100") +
                                    card("Bob", "Byte", QString(), QStringLiteral("Bob@Example.com")) +
@@ -174,11 +181,32 @@ struct Fixture {
         }
         app.emplace(dbPath);
         readerOverride.emplace(countingReader(dbPath, queries));
-        fetcher = makeFetcher();
+        fetcher = makeFetcher(latency);
     }
 
-    static std::unique_ptr<MessageGroupsFetcher> makeFetcher() {
-        return std::make_unique<MessageGroupsFetcher>(QStringLiteral("~/Library/Messages/"), kLatency);
+    static std::unique_ptr<MessageGroupsFetcher> makeFetcher(double latency = kLatency) {
+        return std::make_unique<MessageGroupsFetcher>(QStringLiteral("~/Library/Messages/"), latency);
+    }
+
+    // Another Messages database, as a backup or another computer has it: Ada and Bob
+    // were answered there, and Cy waits.
+    QString writeOtherDatabase() const {
+        const QString path = home.makePath("Other") + QStringLiteral("/chat.db");
+        ChatDB::Builder db(path);
+        db.add({.participants = {kAda},
+                .messages = {ChatDB::them(hoursAgo(1), "Sure"), ChatDB::me(hoursAgo(0.5), "At noon")}});
+        db.add({.participants = {kBob},
+                .messages = {ChatDB::them(hoursAgo(2), "Attached"), ChatDB::me(hoursAgo(1), "Thanks")}});
+        db.add({.participants = {kCy},
+                .messages = {ChatDB::me(hoursAgo(5), "Ping?"), ChatDB::them(hoursAgo(4), "Pong!")}});
+        return path;
+    }
+
+    // Puts a FIFO at the database's name, made beside it and moved in.
+    void putFifoInPlace() const {
+        const QString fifo = home.filePath("Library/Messages/fifo");
+        QCOMPARE(::mkfifo(fifo.toUtf8().constData(), 0600), 0);
+        QCOMPARE(std::rename(fifo.toUtf8().constData(), dbPath.toUtf8().constData()), 0);
     }
 
     std::optional<MessageGroup> groupOf(const QString& sender) const {
@@ -193,6 +221,36 @@ QStringList sortedSenders(const QList<MessageGroup>& groups) {
     QStringList result = senders(groups);
     result.sort();
     return result;
+}
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return file.readAll();
+}
+
+// Writes over the file in place, as `cp` does: the same inode, new bytes.
+void overwrite(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+ino_t inode(const QString& path) {
+    struct stat status {};
+    return ::stat(path.toUtf8().constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+// Lets a reader that waits in open() for a writer at a FIFO there go on, so that a
+// test that finds it stuck fails instead of hanging its process at exit.
+void releaseFifo(const QString& path) {
+    struct stat status {};
+    if (::lstat(path.toUtf8().constData(), &status) != 0 || !S_ISFIFO(status.st_mode))
+        return;
+    const int fd = ::open(path.toUtf8().constData(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0)
+        ::close(fd);
 }
 
 QStringList texts(const MessageGroup& group) {
@@ -286,6 +344,93 @@ private Q_SLOTS:
         }
         QVERIFY(QFile::rename(restored, f.dbPath));
         QTRY_COMPARE_WITH_TIMEOUT(senders(f.fetcher->messageGroups()), QStringList{kBob}, kBound);
+    }
+
+    // `cp other/chat.db chat.db` while VELK runs: the same file gets the other
+    // database's bytes, and the log and shared-memory files of the old one stay beside it.
+    void aDatabaseWrittenOverInPlaceIsFollowed() {
+        Fixture f;
+        TestSupport::await(f.fetcher->fetchMessageGroups());
+        QCOMPARE(sortedSenders(f.fetcher->messageGroups()), (QStringList{kAda, kBob}));
+        f.app.reset();
+        const QByteArray other = contents(f.writeOtherDatabase());
+        QVERIFY(QFile::exists(f.dbPath + "-wal"));
+        QVERIFY(QFile::exists(f.dbPath + "-shm"));
+        const ino_t file = inode(f.dbPath);
+        ConsoleCapture console;
+
+        overwrite(f.dbPath, other);
+        QCOMPARE(inode(f.dbPath), file);
+        // Only the copy's own file events follow.
+        QTRY_COMPARE_WITH_TIMEOUT(senders(f.fetcher->messageGroups()), QStringList{kCy}, kBound);
+        QVERIFY(!console.lines().join('\n').contains("Error fetching messages"));
+    }
+
+    // The copy is being written while a fetch reads: cut short at first, the whole
+    // database a moment later. The fetch fails, and every file event of the copy may
+    // have come before it ended; once the folder has been quiet a while the database
+    // is read again.
+    void aFetchThatMeetsACopyBeingWrittenIsRetriedOnceTheFolderIsQuiet() {
+        const auto clock = std::make_shared<ManualClock>();
+        Dependencies::Override<FileEventClockKey> clockOverride{clock};
+        // Seen by the reader's connection, which opens at the first fetch.
+        SQLiteFileHooks hooks;
+        // Batches of file events are due only after an hour: none comes during the test.
+        Fixture f(Fixture::Journal::writeAheadLog, 3600);
+        f.app.reset();
+        const QByteArray other = contents(f.writeOtherDatabase());
+        std::atomic<bool> cut = false;
+        hooks.beforeRead = [&](const QString& file, qint64 offset) {
+            if (file == f.dbPath && offset >= 4096 && !cut.exchange(true))
+                QFile::resize(file, 4096);
+        };
+        ConsoleCapture console;
+        QSignalSpy published(f.fetcher.get(), &MessageGroupsFetcher::messageGroupsChanged);
+        TestSupport::await(f.fetcher->fetchMessageGroups());
+        QVERIFY(cut);
+        QCOMPARE(console.lines().filter("Error fetching messages: ").size(), 1);
+        QCOMPARE(published.count(), 0);
+        overwrite(f.dbPath, other);
+        const int queries = *f.queries;
+
+        QVERIFY(clock->requests().contains(MessageGroupsFetcher::defaultQuietPeriod));
+        clock->advance(MessageGroupsFetcher::defaultQuietPeriod);
+        QTRY_COMPARE_WITH_TIMEOUT(senders(f.fetcher->messageGroups()), QStringList{kCy}, kBound);
+        QCOMPARE(*f.queries, queries + 1);
+    }
+
+    // A FIFO where the database should be: opening it would wait for a writer for
+    // good. The fetch fails at once, the groups stay, and a database put back is read.
+    void aFifoInPlaceOfTheDatabaseIsNotOpened_data() {
+        QTest::addColumn<bool>("readBefore");
+        QTest::newRow("at launch") << false;
+        QTest::newRow("while running") << true;
+    }
+    void aFifoInPlaceOfTheDatabaseIsNotOpened() {
+        QFETCH(bool, readBefore);
+        Fixture f;
+        if (readBefore)
+            TestSupport::await(f.fetcher->fetchMessageGroups());
+        const QList<MessageGroup> before = f.fetcher->messageGroups();
+        QCOMPARE(before.isEmpty(), !readBefore);
+        f.app.reset();
+        ConsoleCapture console;
+        QSignalSpy published(f.fetcher.get(), &MessageGroupsFetcher::messageGroupsChanged);
+        const auto release = qScopeGuard([&] { releaseFifo(f.dbPath); });
+
+        f.putFifoInPlace();
+        if (!readBefore) {
+            // The first fetch of a launch; awaited through the console, as it may never end.
+            [[maybe_unused]] auto launch = f.fetcher->fetchMessageGroups();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(
+            console.lines().contains("Error fetching messages: Can not open database: not a regular file"),
+            kBound);
+        QCOMPARE(published.count(), 0);
+        QCOMPARE(f.fetcher->messageGroups(), before);
+
+        QCOMPARE(std::rename(f.writeOtherDatabase().toUtf8().constData(), f.dbPath.toUtf8().constData()), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(senders(f.fetcher->messageGroups()), QStringList{kCy}, kBound);
     }
 
     void aDismissalOutlivesItsFetcher() {

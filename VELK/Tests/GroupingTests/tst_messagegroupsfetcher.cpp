@@ -533,6 +533,100 @@ private Q_SLOTS:
         QCOMPARE(console.lines().filter("Error fetching messages: ").size(), 1);
     }
 
+    // A fetch that failed because the database changed while it read (a copy being
+    // written over it) is run once more when the folder has been quiet for a while: the
+    // change's own file events may all have come before that fetch ended. No other
+    // failure is retried: a failed open waits for the file events of a file put back.
+    void onlyAFetchThatMetAChangingFileIsRetried_data() {
+        QTest::addColumn<DBError::Kind>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fileChanged");
+        QTest::addColumn<bool>("retried");
+        const QString malformed = QStringLiteral("database disk image is malformed");
+        QTest::newRow("the open failed")
+            << DBError::Kind::canNotOpenDB << "not a regular file" << false << false;
+        QTest::newRow("a damaged file") << DBError::Kind::canNotStepStatement << malformed << false << false;
+        QTest::newRow("a locked file")
+            << DBError::Kind::canNotStepStatement << "database is locked" << false << false;
+        QTest::newRow("changed while read")
+            << DBError::Kind::canNotStepStatement << malformed << true << true;
+        QTest::newRow("changed while compiled")
+            << DBError::Kind::canNotPrepareStatement << "file is not a database" << true << true;
+    }
+    void onlyAFetchThatMetAChangingFileIsRetried() {
+        QFETCH(DBError::Kind, kind);
+        QFETCH(QString, text);
+        QFETCH(bool, fileChanged);
+        QFETCH(bool, retried);
+        const DBError error(kind, text, fileChanged);
+        const auto clock = std::make_shared<ManualClock>();
+        Dependencies::Override<FileEventClockKey> clockOverride{clock};
+        Fixture f;
+        f.fetch({message(1, kAda, 10)});
+        ConsoleCapture console;
+        f.reader->error = error;
+        TestSupport::await(f.fetcher->fetchMessageGroups());
+        QCOMPARE(console.lines(), QStringList{"Error fetching messages: " + error.errorDescription()});
+        QCOMPARE(f.reader->calls, 2);
+
+        // The file has settled; nothing else happens in the folder.
+        f.reader->error.reset();
+        f.reader->answer = [](std::int64_t) {
+            return QList<Message>{message(1, kAda, 10), message(2, kBob, 20)};
+        };
+        if (!retried) {
+            QVERIFY(clock->requests().isEmpty());
+            QTest::qWait(50); // room for a fetch that should not run
+            QCOMPARE(f.reader->calls, 2);
+            QCOMPARE(f.fetcher->messageGroups().size(), 1);
+            return;
+        }
+        QCOMPARE(clock->requests(), QList<double>{MessageGroupsFetcher::defaultQuietPeriod});
+        clock->advance(MessageGroupsFetcher::defaultQuietPeriod / 2);
+        QTest::qWait(50);
+        QCOMPARE(f.reader->calls, 2);
+        clock->advance(MessageGroupsFetcher::defaultQuietPeriod / 2);
+        QTRY_COMPARE_WITH_TIMEOUT(f.fetcher->messageGroups().size(), 2, 10000);
+        QCOMPARE(f.reader->calls, 3);
+    }
+
+    // The retry is one more fetch, not a loop; and a fetch that succeeds before the
+    // folder is quiet makes it needless.
+    void aRetryRunsOnceAndOnlyWhenStillNeeded_data() {
+        QTest::addColumn<bool>("succeedsInBetween");
+        QTest::newRow("the retry fails too") << false;
+        QTest::newRow("a file event's fetch succeeds first") << true;
+    }
+    void aRetryRunsOnceAndOnlyWhenStillNeeded() {
+        QFETCH(bool, succeedsInBetween);
+        const auto clock = std::make_shared<ManualClock>();
+        Dependencies::Override<FileEventClockKey> clockOverride{clock};
+        Fixture f;
+        f.fetch({message(1, kAda, 10)});
+        ConsoleCapture console;
+        f.reader->error =
+            DBError::canNotStepStatement(QStringLiteral("database disk image is malformed"), true);
+        TestSupport::await(f.fetcher->fetchMessageGroups());
+        QCOMPARE(clock->requests().size(), 1);
+        if (succeedsInBetween) {
+            f.reader->error.reset();
+            f.reader->answer = [](std::int64_t) { return QList<Message>{message(2, kBob, 20)}; };
+            f.fetcher->handleFileEvents();
+            QTRY_COMPARE_WITH_TIMEOUT(senders(f.fetcher->messageGroups()), QStringList{kBob}, 10000);
+        }
+        const int calls = f.reader->calls;
+        clock->advance(MessageGroupsFetcher::defaultQuietPeriod);
+        QTest::qWait(50); // room for the retry to start
+        QCOMPARE(f.reader->calls, succeedsInBetween ? calls : calls + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(int(console.lines().filter("Error fetching messages: ").size()),
+                                  succeedsInBetween ? 1 : 2, 10000);
+        // Whatever the retry found, nothing more is waited for.
+        QCOMPARE(clock->requests().size(), 1);
+        clock->advance(100 * MessageGroupsFetcher::defaultQuietPeriod);
+        QTest::qWait(50);
+        QCOMPARE(f.reader->calls, succeedsInBetween ? calls : calls + 1);
+    }
+
     // Callers waiting for a fetch are let go when the fetcher goes, whether its run had
     // started or not, and nothing is published or printed after it is gone.
     void callersAreLetGoWhenTheFetcherGoes_data() {

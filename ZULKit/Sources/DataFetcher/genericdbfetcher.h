@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -20,25 +21,30 @@ class DBError : public std::runtime_error {
 public:
     enum class Kind { canNotOpenDB, canNotPrepareStatement, dbNotOpened, canNotStepStatement };
 
-    DBError(Kind kind, QString message);
+    DBError(Kind kind, QString message, bool fileChanged = false);
 
     static DBError canNotOpenDB(const QString& message) { return {Kind::canNotOpenDB, message}; }
-    static DBError canNotPrepareStatement(const QString& message) {
-        return {Kind::canNotPrepareStatement, message};
+    static DBError canNotPrepareStatement(const QString& message, bool fileChanged = false) {
+        return {Kind::canNotPrepareStatement, message, fileChanged};
     }
     static DBError dbNotOpened() { return {Kind::dbNotOpened, QString()}; }
-    static DBError canNotStepStatement(const QString& message) {
-        return {Kind::canNotStepStatement, message};
+    static DBError canNotStepStatement(const QString& message, bool fileChanged = false) {
+        return {Kind::canNotStepStatement, message, fileChanged};
     }
 
     [[nodiscard]] Kind kind() const { return m_kind; }
     // The connection's own message; empty for dbNotOpened.
     [[nodiscard]] const QString& message() const { return m_message; }
     [[nodiscard]] QString errorDescription() const;
+    // The query failed while the file was being written, replaced or deleted under it:
+    // the same query may well succeed once the file has settled. A damaged file that
+    // nobody touches fails without it.
+    [[nodiscard]] bool fileChanged() const { return m_fileChanged; }
 
 private:
     Kind m_kind;
     QString m_message;
+    bool m_fileChanged;
 };
 
 // The untyped half of GenericDBFetcher: one lazily opened SQLite connection and
@@ -63,7 +69,9 @@ public:
     sqlite3_stmt* prepareStatement(const QString& sql);
     // Runs the query; `keepRow` is called on every row and answers whether a record was kept.
     // A step that fails (busy, corrupt page, I/O error) fails the whole query. A file
-    // deleted since the open fails it too, and one put in its place is opened and read.
+    // deleted since the open fails it too, and one put in its place, or written over the
+    // old one in place, is opened afresh and read. Only a regular file is ever opened:
+    // anything else at the path fails the query and leaves the connection as it was.
     void executeQuery(const QString& sql, const std::function<bool(sqlite3_stmt*)>& keepRow);
     void closeDatabase();
 
@@ -71,11 +79,28 @@ public:
     [[nodiscard]] sqlite3* connection() const;
 
 private:
+    // What the file at the path was when the connection opened it: another file, or new
+    // bytes written into it, show in these.
+    struct FileStatus {
+        bool exists = false;
+        bool regular = false;
+        std::int64_t device = 0;
+        std::int64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t modified = 0; // nanoseconds
+        std::int64_t changed = 0;  // nanoseconds
+        bool operator==(const FileStatus&) const = default;
+    };
+    [[nodiscard]] FileStatus fileStatus() const;
+
     void openLocked();
     bool closeLocked();
-    // Reopens at the path when the file there is no longer the one the connection
-    // reads; fails the query when there is no file there.
-    void followReplacedFile();
+    // Whether the file at the path is no longer the one the connection read when it
+    // opened: deleted, another file in its place, or the same file written over.
+    [[nodiscard]] bool fileChangedLocked() const;
+    // Reopens at the path when the file there changed since the open; fails the query
+    // when no regular file is there.
+    void followChangedFile();
 
     Logger m_logger;
     // Queries share the connection; following a replaced file closes it, so that
@@ -83,6 +108,8 @@ private:
     std::shared_mutex m_useMutex;
     mutable std::mutex m_openMutex;
     sqlite3* m_db = nullptr;
+    // Absent unless the connection opened successfully.
+    std::optional<FileStatus> m_openedStatus;
     QString m_dbPath;
     std::chrono::milliseconds m_busyTimeout;
 };

@@ -14,6 +14,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -98,6 +101,56 @@ QString makeUncheckpointedLog(const QString& folder) {
         qFatal("no write-ahead log to copy");
     sqlite3_close(writer);
     return stopped;
+}
+
+// A database in the given journal mode holding `names` in its table, written and
+// closed as a finished copy is: no log or shared-memory file beside it.
+QString makeDatabase(const QString& path, const char* journalMode, const QStringList& names,
+                     int blobBytes = 0) {
+    sqlite3* db = openWriter(path);
+    exec(db, QByteArray("PRAGMA journal_mode=") + journalMode);
+    exec(db, "BEGIN; CREATE TABLE item (id INTEGER PRIMARY KEY, name TEXT, padding BLOB)");
+    for (const QString& name : names)
+        exec(db, QStringLiteral("INSERT INTO item (name, padding) VALUES ('%1', zeroblob(%2))")
+                     .arg(name)
+                     .arg(blobBytes)
+                     .toUtf8()
+                     .constData());
+    exec(db, "COMMIT");
+    sqlite3_close(db);
+    return path;
+}
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return file.readAll();
+}
+
+// Writes over the file in place, as `cp` does: the same inode, new bytes.
+void overwrite(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+ino_t inode(const QString& path) {
+    struct stat status {};
+    return ::stat(path.toUtf8().constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+void makeFifo(const QString& path) {
+    if (::mkfifo(path.toUtf8().constData(), 0600) != 0)
+        qFatal("cannot make a FIFO at %s", qPrintable(path));
+}
+
+// Lets a reader that waits in open() for a writer at the FIFO go on: a test that
+// finds it stuck fails instead of hanging its process at exit.
+void releaseFifo(const QString& path) {
+    const int fd = ::open(path.toUtf8().constData(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0)
+        ::close(fd);
 }
 
 struct Item {
@@ -329,6 +382,133 @@ private Q_SLOTS:
         QCOMPARE(names(fetcher.executeQuery("SELECT id, name FROM item", mapItem)), QStringList{"restored"});
     }
 
+    // A FIFO where the database (or its journal) is expected: opening it would wait for
+    // a writer for good. The query fails at once, and once a regular file is back it is read.
+    void aFifoIsNeverOpened_data() {
+        QTest::addColumn<bool>("readBefore");
+        QTest::addColumn<QString>("fifo");      // the name it stands at
+        QTest::addColumn<bool>("deletedFirst"); // the database was deleted before it came
+        QTest::addColumn<DBError::Kind>("kind");
+        QTest::addColumn<QString>("message");
+        const QString notRegular = QStringLiteral("not a regular file");
+        QTest::newRow("at the first open")
+            << false << "chat.db" << true << DBError::Kind::canNotOpenDB << notRegular;
+        QTest::newRow("moved over the database")
+            << true << "chat.db" << false << DBError::Kind::canNotOpenDB << notRegular;
+        QTest::newRow("after the database was deleted")
+            << true << "chat.db" << true << DBError::Kind::canNotOpenDB << notRegular;
+        // A journal that cannot be looked into may hold changes to roll back, which
+        // only the messaging app may do.
+        QTest::newRow("as the journal")
+            << false << "chat.db-journal" << false << DBError::Kind::canNotPrepareStatement
+            << QStringLiteral("attempt to write a readonly database");
+    }
+    void aFifoIsNeverOpened() {
+        QFETCH(bool, readBefore);
+        QFETCH(QString, fifo);
+        QFETCH(bool, deletedFirst);
+        QFETCH(DBError::Kind, kind);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("chat.db");
+        const QString fifoPath = dir.filePath(fifo);
+        makeDatabase(path);
+        GenericDBFetcher<Item> fetcher(path);
+        if (readBefore)
+            QCOMPARE(fetcher.executeQuery("SELECT id, name FROM item", mapItem).size(), 3);
+        if (deletedFirst && fifo == "chat.db")
+            QVERIFY(QFile::remove(path));
+        // Made beside it and moved in, as a replacement is.
+        makeFifo(dir.filePath("fifo"));
+        QCOMPARE(std::rename(dir.filePath("fifo").toUtf8().constData(), fifoPath.toUtf8().constData()), 0);
+
+        struct Answer {
+            QStringList names;
+            std::optional<DBError> error;
+        };
+        const auto query = [&fetcher] {
+            return QtConcurrent::run([&fetcher] {
+                try {
+                    return Answer{
+                        names(fetcher.executeQuery("SELECT id, name FROM item ORDER BY id", mapItem)),
+                        std::nullopt};
+                } catch (const DBError& error) {
+                    return Answer{{}, error};
+                }
+            });
+        };
+        QFuture<Answer> failing = query();
+        const auto unblock = qScopeGuard([&] {
+            releaseFifo(fifoPath);
+            failing.waitForFinished();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(failing.isFinished(), 10000);
+        const Answer answer = failing.result();
+        QVERIFY2(answer.error, qPrintable(answer.names.join(',')));
+        QCOMPARE(answer.error->kind(), kind);
+        QCOMPARE(answer.error->message(), message);
+
+        // A regular file is back: it is read.
+        if (fifo == "chat.db") {
+            makeDatabase(path + ".new", "DELETE", {"back"});
+            QCOMPARE(std::rename((path + ".new").toUtf8().constData(), path.toUtf8().constData()), 0);
+        } else {
+            QVERIFY(QFile::remove(fifoPath));
+        }
+        QFuture<Answer> reading = query();
+        QTRY_VERIFY_WITH_TIMEOUT(reading.isFinished(), 10000);
+        if (const auto& error = reading.result().error)
+            QFAIL(qPrintable(error->errorDescription()));
+        const QStringList expected =
+            fifo == "chat.db" ? QStringList{"back"} : QStringList{"one", "two", "three"};
+        QCOMPARE(reading.result().names, expected);
+    }
+
+    // `cp other.db chat.db` while the reader has it open: the same file, new bytes. In
+    // write-ahead-log mode nothing tells SQLite's page cache that the file changed (the
+    // log and its index, left from the old file, did not).
+    void aFileWrittenInPlaceIsReadAfresh_data() {
+        QTest::addColumn<QByteArray>("journalMode");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("blobBytes");
+        // Small enough that every page is still in the cache: the old rows would come back.
+        QTest::newRow("write-ahead log") << QByteArray("WAL") << 3 << 0;
+        // Larger than the page cache: the old pages it holds meet new ones.
+        QTest::newRow("write-ahead log, larger than the cache") << QByteArray("WAL") << 3000 << 2000;
+        QTest::newRow("rollback journal") << QByteArray("DELETE") << 3 << 0;
+    }
+    void aFileWrittenInPlaceIsReadAfresh() {
+        QFETCH(QByteArray, journalMode);
+        QFETCH(int, rows);
+        QFETCH(int, blobBytes);
+        QTemporaryDir dir;
+        QStringList before, after;
+        for (int i = 0; i < rows; ++i) {
+            before.append(QStringLiteral("old%1").arg(i));
+            if (i % 2 == 0)
+                after.append(QStringLiteral("new%1").arg(i));
+        }
+        const QString path = makeDatabase(dir.filePath("chat.db"), journalMode, before, blobBytes);
+        const QByteArray replacement =
+            contents(makeDatabase(dir.filePath("other.db"), journalMode, after, blobBytes));
+        GenericDBFetcher<Item> fetcher(path);
+        QCOMPARE(names(fetcher.executeQuery("SELECT id, name FROM item ORDER BY id", mapItem)), before);
+        const ino_t file = inode(path);
+        const bool logMode = journalMode == "WAL";
+        QCOMPARE(QFile::exists(path + "-wal"), logMode);
+        QCOMPARE(QFile::exists(path + "-shm"), logMode);
+
+        overwrite(path, replacement);
+        QCOMPARE(inode(path), file);
+        try {
+            QCOMPARE(names(fetcher.executeQuery("SELECT id, name FROM item ORDER BY id", mapItem)), after);
+        } catch (const DBError& error) {
+            QFAIL(qPrintable(error.errorDescription()));
+        }
+        QCOMPARE(QFile::exists(path + "-wal"), logMode);
+        QCOMPARE(contents(path), replacement); // read, never written
+    }
+
     void badFiles_data() {
         QTest::addColumn<QByteArray>("contents");
         QTest::addColumn<QString>("message");
@@ -387,6 +567,8 @@ private Q_SLOTS:
             QCOMPARE(error.message(), QStringLiteral("database disk image is malformed"));
             QCOMPARE(error.errorDescription(),
                      QStringLiteral("Can not step statement: database disk image is malformed"));
+            // Nobody touched it: reading it again would not help.
+            QVERIFY(!error.fileChanged());
         }
         QVERIFY(mapped > 0); // it did fail part-way
         const auto entries = log.entries(kCategory);
@@ -420,6 +602,7 @@ private Q_SLOTS:
         } catch (const DBError& error) {
             QCOMPARE(error.kind(), kind);
             QCOMPARE(error.message(), QStringLiteral("database is locked"));
+            QVERIFY(!error.fileChanged());
         }
         exec(writer, "COMMIT");
         sqlite3_close(writer);

@@ -388,6 +388,8 @@ private Q_SLOTS:
         } catch (const DBError& error) {
             QCOMPARE(error.kind(), DBError::Kind::canNotStepStatement);
             QCOMPARE(error.message(), QStringLiteral("database disk image is malformed"));
+            // It says why, so that a caller can read the file again once it has settled.
+            QVERIFY(error.fileChanged());
         }
         QVERIFY(shrunk);
 
