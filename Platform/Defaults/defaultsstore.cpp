@@ -3,33 +3,23 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <algorithm>
 
 // Both domains are opened together, so the move of old settings is done before
 // either is read.
 struct DefaultsStore::Domains {
-    DefaultsStore standard{applicationName};
-    DefaultsStore configuration{configurationName};
+    DefaultsStore standard{userFile(applicationName)};
+    DefaultsStore configuration{userFile(configurationName)};
 
-    Domains() {
-        QStringList moved;
-        for (const QString& name : configurationNamesOnceStandard()) {
-            if (!standard.contains(name))
-                continue;
-            // A value already in the configuration was set after an earlier move;
-            // the one in the old file is stale.
-            if (!configuration.contains(name))
-                configuration.setValue(name, standard.value(name));
-            moved.append(name);
-        }
-        if (moved.isEmpty())
-            return;
-        // Each store writes on a thread of its own: the old copies go only once the
-        // new ones are on disk, so that a process ended meanwhile loses neither.
-        configuration.waitForWrites();
-        for (const QString& name : moved)
-            standard.remove(name);
+    Domains() { moveConfigurationSettings(standard, configuration); }
+
+    // Where QSettings keeps an application's user settings on this system.
+    static QString userFile(const char* baseName) {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') +
+               QLatin1String(organizationName) + QLatin1Char('/') + QLatin1String(baseName) +
+               QStringLiteral(".conf");
     }
 
     static Domains& shared() {
@@ -60,8 +50,28 @@ const QStringList& DefaultsStore::configurationNamesOnceStandard() {
     return names;
 }
 
-DefaultsStore::DefaultsStore(const char* fileBaseName)
-    : m_writer([this, name = QString::fromLatin1(fileBaseName)] { writeChanges(name); }) {
+void DefaultsStore::moveConfigurationSettings(DefaultsStore& standard, DefaultsStore& configuration) {
+    QStringList moved;
+    for (const QString& name : configurationNamesOnceStandard()) {
+        if (!standard.contains(name))
+            continue;
+        // A value already in the configuration was set after an earlier move;
+        // the one in the old file is stale.
+        if (!configuration.contains(name))
+            configuration.setValue(name, standard.value(name));
+        moved.append(name);
+    }
+    if (moved.isEmpty())
+        return;
+    // Each store writes on a thread of its own: the old copies go only once the
+    // new ones are on disk, so that a process ended meanwhile loses neither.
+    configuration.waitForWrites();
+    for (const QString& name : moved)
+        standard.remove(name);
+}
+
+DefaultsStore::DefaultsStore(QString fileName)
+    : m_fileName(std::move(fileName)), m_writer([this] { writeChanges(); }) {
     std::unique_lock lock(m_mutex);
     m_condition.wait(lock, [this] { return m_loaded; });
 }
@@ -78,14 +88,12 @@ DefaultsStore::~DefaultsStore() {
 
 // The writer owns the QSettings object: made, read and written on its thread only,
 // so that nobody else ever waits for its file.
-void DefaultsStore::writeChanges(const QString& fileBaseName) {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(organizationName),
-                       fileBaseName);
+void DefaultsStore::writeChanges() {
+    QSettings settings(m_fileName, QSettings::NativeFormat);
     {
         std::lock_guard lock(m_mutex);
         for (const QString& name : settings.allKeys())
             m_values.insert(name, settings.value(name));
-        m_fileName = settings.fileName();
         m_loaded = true;
     }
     m_condition.notify_all();
@@ -164,7 +172,6 @@ void DefaultsStore::removeAll() {
 }
 
 QString DefaultsStore::fileName() const {
-    std::lock_guard lock(m_mutex);
     return m_fileName;
 }
 

@@ -40,6 +40,11 @@ public:
     static constexpr const char* applicationName = "VELK";
     static constexpr const char* configurationName = "configuration";
 
+    // A domain kept in the given file, which is read now. The application's domains
+    // are the two below; a test makes its own.
+    explicit DefaultsStore(QString fileName);
+    ~DefaultsStore() override;
+
     // The application's standard domain (VELK.conf).
     static DefaultsStore& standard();
     // The user's configuration (configuration.conf).
@@ -50,6 +55,9 @@ public:
     // domain. Opening the stores moves each of them over once, so that an update
     // keeps them and a later reset does not remove them.
     [[nodiscard]] static const QStringList& configurationNamesOnceStandard();
+    // Moves those of them that `standard` holds into `configuration`; a value the
+    // configuration already holds wins.
+    static void moveConfigurationSettings(DefaultsStore& standard, DefaultsStore& configuration);
 
     [[nodiscard]] QVariant value(const QString& name) const;
     [[nodiscard]] bool contains(const QString& name) const;
@@ -70,11 +78,9 @@ Q_SIGNALS:
     void valueChanged(const QString& name);
 
 private:
-    explicit DefaultsStore(const char* fileBaseName);
-    ~DefaultsStore() override;
     struct Domains;
     void change(const QString& name, std::optional<QVariant> value);
-    void writeChanges(const QString& fileBaseName);
+    void writeChanges();
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_condition;
@@ -86,6 +92,6 @@ private:
     bool m_loaded = false;
     bool m_held = false;
     bool m_ending = false;
-    QString m_fileName;
+    const QString m_fileName;
     std::thread m_writer;
 };
