@@ -33,6 +33,10 @@ enum class Domain {
 // change on disk right after it is made, so that no caller ever waits for the disk
 // (a large value takes seconds to write out). The file is read once, when the store
 // is made; what the process changes is on disk when the store ends, at the latest.
+// A write that fails (a full disk, a file that cannot be replaced) is logged once
+// per reason and tried again with the next change and at the end; the values stay
+// in memory meanwhile. Only a regular file is opened: anything else at the file's
+// name leaves the store with its values in memory.
 class DefaultsStore : public QObject {
     Q_OBJECT
 public:
@@ -69,8 +73,9 @@ public:
     // Where the domain is kept on disk.
     [[nodiscard]] QString fileName() const;
 
-    // Returns once every change made before the call is on disk.
-    void waitForWrites() const;
+    // Returns once a write of every change made before the call was tried: true
+    // when all of them are on disk.
+    [[nodiscard]] bool waitForWrites() const;
     // Tests: holds the writer back, as a slow disk would, until writes are let go again.
     void holdWrites(bool hold);
 
@@ -88,6 +93,7 @@ private:
     // Changes not yet on disk, the latest of each key; no value: removed.
     QHash<QString, std::optional<QVariant>> m_unwritten;
     std::uint64_t m_changes = 0;        // made so far
+    std::uint64_t m_triedChanges = 0;   // of those, tried on disk
     std::uint64_t m_writtenChanges = 0; // of those, on disk
     bool m_loaded = false;
     bool m_held = false;
