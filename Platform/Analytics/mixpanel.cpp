@@ -2,6 +2,7 @@
 
 #include "date.h"
 #include "logger.h"
+#include "regularfile.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -12,7 +13,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
 #include <QUrlQuery>
@@ -213,15 +213,19 @@ bool MixpanelInstance::finish() {
 void MixpanelInstance::restoreQueue() {
     if (m_options.queueFile.isEmpty())
         return;
-    QFile file(m_options.queueFile);
-    if (!file.exists())
+    // VELK only ever puts a regular file at this name; what a link there points
+    // to is no queue of ours, and must not be sent as one.
+    const RegularFile::Contents contents =
+        RegularFile::read(m_options.queueFile, maxQueueFileSize, RegularFile::Links::refuse);
+    if (contents.missing)
         return;
-    if (file.size() > maxQueueFileSize || !file.open(QIODevice::ReadOnly)) {
-        logger().error("Analytics queue file cannot be read; its events are dropped");
+    if (!contents.bytes) {
+        logger().error("Analytics queue file cannot be read (%{public}s); its events are dropped",
+                       contents.error);
         return;
     }
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(*contents.bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isArray()) {
         logger().error("Analytics queue file is damaged; its events are dropped");
         return;
@@ -251,12 +255,10 @@ void MixpanelInstance::saveQueue() const {
     QJsonArray events;
     for (const QJsonObject& event : m_queue)
         events.append(event);
-    QSaveFile file(m_options.queueFile);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(QJsonDocument(events).toJson(QJsonDocument::Compact)) < 0 || !file.commit()) {
-        logger().error("Analytics events could not be kept for the next launch: %{public}s",
-                       file.errorString());
-    }
+    const QString problem =
+        RegularFile::replace(m_options.queueFile, QJsonDocument(events).toJson(QJsonDocument::Compact));
+    if (!problem.isEmpty())
+        logger().error("Analytics events could not be kept for the next launch: %{public}s", problem);
 }
 
 MixpanelInstance* Mixpanel::initialize(const QString& token, double flushInterval, Options options) {

@@ -33,12 +33,21 @@ enum class Domain {
 // change on disk right after it is made, so that no caller ever waits for the disk
 // (a large value takes seconds to write out). The file is read once, when the store
 // is made; what the process changes is on disk when the store ends, at the latest.
+// A write that fails (a full disk, a file that cannot be replaced) is logged once
+// per reason and tried again with the next change and at the end; the values stay
+// in memory meanwhile. Only a regular file is opened: anything else at the file's
+// name leaves the store with its values in memory.
 class DefaultsStore : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* organizationName = "VELK";
     static constexpr const char* applicationName = "VELK";
     static constexpr const char* configurationName = "configuration";
+
+    // A domain kept in the given file, which is read now. The application's domains
+    // are the two below; a test makes its own.
+    explicit DefaultsStore(QString fileName);
+    ~DefaultsStore() override;
 
     // The application's standard domain (VELK.conf).
     static DefaultsStore& standard();
@@ -50,6 +59,9 @@ public:
     // domain. Opening the stores moves each of them over once, so that an update
     // keeps them and a later reset does not remove them.
     [[nodiscard]] static const QStringList& configurationNamesOnceStandard();
+    // Moves those of them that `standard` holds into `configuration`; a value the
+    // configuration already holds wins.
+    static void moveConfigurationSettings(DefaultsStore& standard, DefaultsStore& configuration);
 
     [[nodiscard]] QVariant value(const QString& name) const;
     [[nodiscard]] bool contains(const QString& name) const;
@@ -61,8 +73,9 @@ public:
     // Where the domain is kept on disk.
     [[nodiscard]] QString fileName() const;
 
-    // Returns once every change made before the call is on disk.
-    void waitForWrites() const;
+    // Returns once a write of every change made before the call was tried: true
+    // when all of them are on disk.
+    [[nodiscard]] bool waitForWrites() const;
     // Tests: holds the writer back, as a slow disk would, until writes are let go again.
     void holdWrites(bool hold);
 
@@ -70,11 +83,9 @@ Q_SIGNALS:
     void valueChanged(const QString& name);
 
 private:
-    explicit DefaultsStore(const char* fileBaseName);
-    ~DefaultsStore() override;
     struct Domains;
     void change(const QString& name, std::optional<QVariant> value);
-    void writeChanges(const QString& fileBaseName);
+    void writeChanges();
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_condition;
@@ -82,10 +93,11 @@ private:
     // Changes not yet on disk, the latest of each key; no value: removed.
     QHash<QString, std::optional<QVariant>> m_unwritten;
     std::uint64_t m_changes = 0;        // made so far
+    std::uint64_t m_triedChanges = 0;   // of those, tried on disk
     std::uint64_t m_writtenChanges = 0; // of those, on disk
     bool m_loaded = false;
     bool m_held = false;
     bool m_ending = false;
-    QString m_fileName;
+    const QString m_fileName;
     std::thread m_writer;
 };

@@ -1,8 +1,12 @@
+#include "fiforescue.h"
+#include "logger.h"
 #include "loopbackserver.h"
 #include "mixpanel.h"
 #include "testsupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -316,6 +320,15 @@ private Q_SLOTS:
                     "\",\"properties\":{}}";
         QTest::newRow("more than the queue holds: the newest")
             << QByteArray(many + "]") << QStringList{"3", "4", "5"};
+        // Whatever it holds, a file larger than a full queue can be is not ours, and
+        // is not read: blanks inside a list of one event make it as large as wanted.
+        const auto padded = [&event](qsizetype size) {
+            QByteArray contents = "[" + event;
+            contents += QByteArray(size - contents.size() - 1, ' ') + "]";
+            return contents;
+        };
+        QTest::newRow("as large as a queue file may be") << padded(16 * 1024 * 1024) << QStringList{"Kept"};
+        QTest::newRow("larger than a queue file may be") << padded(16 * 1024 * 1024 + 1) << QStringList();
     }
     void aDamagedQueueFileIsSurvived() {
         QFETCH(QByteArray, contents);
@@ -335,6 +348,66 @@ private Q_SLOTS:
         const QStringList all = restored + QStringList{"App Exited"};
         QCOMPARE(names(sentEvents(*m_server)), all.mid(std::max<qsizetype>(0, all.size() - 3)));
         QVERIFY(!QFile::exists(options.queueFile));
+    }
+
+    // The queue is read before the window appears: a FIFO at its name would hold the
+    // launch in open() for good. Nothing but a regular file is read, a link is not
+    // followed, and the queue is kept by putting a new file in place of the name.
+    void theQueueFileIsOnlyEverARegularFile_data() {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("a FIFO") << QStringLiteral("fifo");
+        QTest::newRow("a link to a FIFO") << QStringLiteral("link to fifo");
+        QTest::newRow("a link to a queue elsewhere") << QStringLiteral("link to file");
+        QTest::newRow("a folder") << QStringLiteral("folder");
+    }
+    void theQueueFileIsOnlyEverARegularFile() {
+        QFETCH(QString, planted);
+        QTemporaryDir folder;
+        Options options = optionsFor(refusingURL());
+        options.queueFile = folder.filePath(QStringLiteral("analytics-queue.json"));
+        options.finishTimeout = 100ms;
+        const QString elsewhere = folder.filePath(QStringLiteral("elsewhere"));
+        const QByteArray elsewhereContents = "[{\"event\":\"Not ours\",\"properties\":{}}]";
+        std::optional<TestSupport::FifoRescue> rescue;
+        if (planted == "fifo") {
+            rescue.emplace(options.queueFile);
+        } else if (planted == "link to fifo") {
+            rescue.emplace(elsewhere);
+            QVERIFY(QFile::link(elsewhere, options.queueFile));
+        } else if (planted == "link to file") {
+            QFile file(elsewhere);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(elsewhereContents) > 0);
+            file.close();
+            QVERIFY(QFile::link(elsewhere, options.queueFile));
+        } else {
+            QVERIFY(QDir().mkpath(options.queueFile));
+        }
+
+        LogCapture log;
+        {
+            MixpanelInstance mixpanel(token, 0, options);
+            QVERIFY(mixpanel.queuedEvents().isEmpty());
+            mixpanel.track("App Exited");
+            QVERIFY(!mixpanel.finish());
+        }
+        if (rescue)
+            QVERIFY2(!rescue->release(), "the queue was read from a FIFO");
+        QVERIFY(!log.texts("Analytics").isEmpty());
+
+        if (planted == "folder") {
+            // Nothing can be renamed over a folder; it stays, and the events are lost.
+            QVERIFY(QFileInfo(options.queueFile).isDir());
+            return;
+        }
+        QFileInfo kept(options.queueFile);
+        QVERIFY(kept.isFile() && !kept.isSymLink());
+        MixpanelInstance next(token, 0, options);
+        QCOMPARE(names(next.queuedEvents()), QStringList{"App Exited"});
+        if (planted == "link to file") {
+            QFile file(elsewhere);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), elsewhereContents);
+        }
     }
 
     void mainInstance() {

@@ -119,7 +119,7 @@ private Q_SLOTS:
     void valuesSurviveANewStoreOnDisk() {
         const Defaults::Key<QList<std::int64_t>> ids("ids", {});
         Defaults::set(ids, QList<std::int64_t>{1, 2});
-        DefaultsStore::standard().waitForWrites();
+        QVERIFY(DefaultsStore::standard().waitForWrites());
         QSettings reread(DefaultsStore::standard().fileName(), QSettings::IniFormat);
         QCOMPARE(reread.value("ids").toStringList(), (QStringList{"1", "2"}));
     }
@@ -130,7 +130,7 @@ private Q_SLOTS:
         DefaultsStore& store = DefaultsStore::standard();
         store.setValue("kept", "before");
         store.setValue("gone", "soon");
-        store.waitForWrites();
+        QVERIFY(store.waitForWrites());
         const auto onDisk = [&store](const QString& name) {
             QFile file(store.fileName());
             if (!file.open(QIODevice::ReadOnly))
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QCOMPARE(onDisk("gone"), "soon");
 
         store.holdWrites(false);
-        store.waitForWrites();
+        QVERIFY(store.waitForWrites());
         QCOMPARE(onDisk("kept"), "second");
         QCOMPARE(onDisk("gone"), QString());
         QCOMPARE(onDisk("new"), "value");

@@ -43,8 +43,8 @@ private Q_SLOTS:
         for (const auto& entry : ConfigurationKeys::all())
             QCOMPARE(entry.read(), entry.text);
 
-        DefaultsStore::standard().waitForWrites();
-        DefaultsStore::configuration().waitForWrites();
+        QVERIFY(DefaultsStore::standard().waitForWrites());
+        QVERIFY(DefaultsStore::configuration().waitForWrites());
         QSettings old(standardFile(), QSettings::IniFormat);
         QCOMPARE(old.allKeys(), (QStringList{"sortOption", "uid"}));
         QSettings configuration(configurationFile(), QSettings::IniFormat);

@@ -48,7 +48,7 @@ private Q_SLOTS:
         QCOMPARE(defaults->get(SettingKeys::currentAppOpenCount()), 3);
         QCOMPARE(defaults->get(SettingKeys::configuredAppsBundleIDs()), QStringList{"com.example.app"});
 
-        DefaultsStore::standard().waitForWrites();
+        QVERIFY(DefaultsStore::standard().waitForWrites());
         QSettings reread(m_path, QSettings::IniFormat);
         QCOMPARE(reread.value("currentAppOpenCount").toLongLong(), 3);
     }
