@@ -2,7 +2,8 @@ import QtQuick
 import VELK.Hive
 
 // The hive tab: every waiting sender as a bubble in a honeycomb, full size near
-// the middle of the window and shrinking towards its border. Drag to pan, pinch
+// the middle of the window and shrinking towards its border; a bubble exists only
+// while its slot is near the part of the grid in view. Drag to pan, pinch
 // (or Ctrl + wheel) to zoom; click a bubble to open the conversation, right-click
 // it to ghost the sender.
 Item {
@@ -40,30 +41,33 @@ Item {
             y: viewState.contentOffset.y
             scale: viewState.gridScale
 
-            Grid {
+            // The whole grid's place; only the bubbles near the part in view exist,
+            // each in its slot.
+            Item {
                 objectName: "grid"
+                readonly property int columns: viewState.columns
                 anchors.centerIn: parent
-                columns: viewState.columns
-                columnSpacing: HiveLayout.itemSpacing
-                rowSpacing: HiveLayout.rowSpacing
+                width: viewState.gridSize.width
+                height: viewState.gridSize.height
 
                 Repeater {
-                    model: root.viewModel.messageGroups
+                    model: viewState.cells
 
                     delegate: Item {
                         id: cellContainer
 
                         required property string groupId
-                        required property bool hasContact
                         required property string contactName
                         required property var contactImage
                         required property int messageCount
+                        required property real slotX
+                        required property real slotY
 
                         objectName: "cellContainer"
+                        x: cellContainer.slotX
+                        y: cellContainer.slotY
                         width: HiveLayout.cellSize
                         height: HiveLayout.cellSize
-                        // A group without a contact takes no place in the grid.
-                        visible: cellContainer.hasContact
 
                         HiveCellState {
                             id: cellState

@@ -75,6 +75,68 @@ double HiveView::cellScale(const QPointF& bubbleCenter, const QPointF& center) {
     return scale;
 }
 
+QSizeF HiveView::gridSize(int columns, qsizetype count) {
+    columns = std::max(1, columns);
+    if (count <= 0)
+        return {0, 0};
+    const qsizetype rows = (count + columns - 1) / columns;
+    // A row shorter than the columns ends in a spacing, as the positioner leaves it.
+    const double width =
+        count < columns ? count * (cellSize + itemSpacing) : columns * cellSize + (columns - 1) * itemSpacing;
+    return {width, rows * cellSize + (rows - 1) * rowSpacing};
+}
+
+QPointF HiveView::slotPosition(int columns, qsizetype slot) {
+    columns = std::max(1, columns);
+    return {(slot % columns) * (cellSize + itemSpacing), (slot / columns) * (cellSize + rowSpacing)};
+}
+
+QRectF HiveView::gridAreaInView(QSizeF viewSize, QSizeF contentSize, QPointF offset, double scale,
+                                QSizeF gridSize) {
+    if (!std::isfinite(scale) || std::abs(scale) < 1e-9 || viewSize.isEmpty())
+        return {};
+    const QPointF centre(contentSize.width() / 2, contentSize.height() / 2);
+    const QPointF gridOrigin((contentSize.width() - gridSize.width()) / 2,
+                             (contentSize.height() - gridSize.height()) / 2);
+    // From the view's coordinates back through the content's move and scale.
+    const auto inGrid = [&](QPointF point) {
+        return centre + (point - offset - centre) / scale - gridOrigin;
+    };
+    return QRectF(inGrid(QPointF(0, 0)), inGrid(QPointF(viewSize.width(), viewSize.height()))).normalized();
+}
+
+QList<qsizetype> HiveView::slotsNear(const QRectF& area, double margin, int columns, qsizetype count) {
+    columns = std::max(1, columns);
+    QList<qsizetype> result;
+    if (count <= 0 || !area.isValid())
+        return result;
+    const double columnPitch = cellSize + itemSpacing;
+    const double rowPitch = cellSize + rowSpacing;
+    // How far a bubble's hit box reaches past its slot, and its shift on even rows.
+    const double overhang = (hitBoxSize - cellSize) / 2;
+    const double shift = cellSize * 0.5 + itemSpacing * 0.5;
+    const qsizetype rows = (count + columns - 1) / columns;
+    // The first and last index i with i * pitch + low < end and i * pitch + high > start.
+    const auto range = [](double start, double end, double low, double high, double pitch, qsizetype size) {
+        const double first = std::floor((start - high) / pitch) + 1;
+        const double last = std::ceil((end - low) / pitch) - 1;
+        return std::pair(qsizetype(std::clamp(first, 0.0, double(size))),
+                         qsizetype(std::clamp(last, -1.0, double(size - 1))));
+    };
+    const auto [firstRow, lastRow] =
+        range(area.top() - margin, area.bottom() + margin, -overhang, cellSize + overhang, rowPitch, rows);
+    const auto [firstColumn, lastColumn] = range(area.left() - margin, area.right() + margin, -overhang,
+                                                 shift + cellSize + overhang, columnPitch, columns);
+    for (qsizetype row = firstRow; row <= lastRow; ++row) {
+        for (qsizetype column = firstColumn; column <= lastColumn; ++column) {
+            const qsizetype slot = row * columns + column;
+            if (slot < count)
+                result.append(slot);
+        }
+    }
+    return result;
+}
+
 QPointF HiveView::windowCenter(const QWindow* window) {
     if (!window)
         return {};

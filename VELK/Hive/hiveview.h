@@ -57,6 +57,21 @@ public:
                                           const QRectF& frame, const QSizeF& size, const QPointF& center);
     [[nodiscard]] static double cellScale(const QPointF& bubbleCenter, const QPointF& center);
 
+    // Where the grid puts its bubbles, as a positioner of `columns` columns lays out
+    // `count` bubbles row by row: the size it takes and the top-left corner of the
+    // bubble in `slot` (counted from 0) inside it.
+    [[nodiscard]] static QSizeF gridSize(int columns, qsizetype count);
+    [[nodiscard]] static QPointF slotPosition(int columns, qsizetype slot);
+    // The part of the grid in view, in the grid's coordinates: a view of `viewSize`
+    // showing the grid centred in content of `contentSize`, that content moved by
+    // `offset` and scaled by `scale` about its centre. Empty when the scale hides it.
+    [[nodiscard]] static QRectF gridAreaInView(QSizeF viewSize, QSizeF contentSize, QPointF offset,
+                                               double scale, QSizeF gridSize);
+    // The slots, in order, whose bubbles (with the honeycomb shift and the hit box)
+    // come within `margin` of `area`, in a grid of `columns` columns and `count` slots.
+    [[nodiscard]] static QList<qsizetype> slotsNear(const QRectF& area, double margin, int columns,
+                                                    qsizetype count);
+
     // The middle of the window from its size alone; (0, 0) without a window.
     [[nodiscard]] static QPointF windowCenter(const QWindow* window);
     // The length from `center` to the border of the window it is the centre of,

@@ -8,8 +8,7 @@
 #include <map>
 
 HiveViewModel::HiveViewModel(QObject* parent)
-    : QObject(parent), m_messageGroupsModel(new HiveGroupListModel(this)),
-      m_messageGroupsFetcher(Dependencies::get<MessageGroupsFetcherDependency>()),
+    : QObject(parent), m_messageGroupsFetcher(Dependencies::get<MessageGroupsFetcherDependency>()),
       m_messagesFetcher(Dependencies::get<MessagesFetcherKey>()) {
     subscribe(m_messageGroupsFetcher, &MessageGroupsFetcher::messageGroups,
               &MessageGroupsFetcher::messageGroupsChanged, this, [this](const QList<MessageGroup>& groups) {
@@ -19,7 +18,6 @@ HiveViewModel::HiveViewModel(QObject* parent)
 
 void HiveViewModel::setMessageGroups(QList<MessageGroup> groups) {
     m_messageGroups = std::move(groups);
-    m_messageGroupsModel->setGroups(m_messageGroups);
     Q_EMIT messageGroupsChanged();
 }
 

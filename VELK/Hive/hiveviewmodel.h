@@ -1,7 +1,6 @@
 #pragma once
 
 #include "dependencies.h"
-#include "hivegrouplistmodel.h"
 #include "messagegroup.h"
 #include "messagegroupsfetcher.h"
 #include "messagesfetcher.h"
@@ -18,13 +17,10 @@ class HiveViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The application makes the hive's view model.")
-    // The groups in grid order, as rows for QML; it follows messageGroups().
-    Q_PROPERTY(HiveGroupListModel* messageGroups READ messageGroupsModel CONSTANT)
 public:
     explicit HiveViewModel(QObject* parent = nullptr);
 
     [[nodiscard]] const QList<MessageGroup>& messageGroups() const { return m_messageGroups; }
-    [[nodiscard]] HiveGroupListModel* messageGroupsModel() const { return m_messageGroupsModel; }
     [[nodiscard]] MessageGroupsFetcher* messageGroupsFetcher() const { return m_messageGroupsFetcher; }
     [[nodiscard]] const MessagesFetcher& messagesFetcher() const { return m_messagesFetcher; }
     [[nodiscard]] const QStringList& initialSortOrder() const { return m_initialSortOrder; }
@@ -45,7 +41,6 @@ private:
     [[nodiscard]] QList<MessageGroup> newGroups(const QList<MessageGroup>& groups) const;
 
     QList<MessageGroup> m_messageGroups;
-    HiveGroupListModel* m_messageGroupsModel;
     MessageGroupsFetcher* m_messageGroupsFetcher;
     MessagesFetcher m_messagesFetcher;
     QStringList m_initialSortOrder;

@@ -6,6 +6,7 @@
 #include "tasks.h"
 
 #include <QCoreApplication>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -21,7 +22,8 @@ QString text(double value) {
 } // namespace
 
 HiveViewState::HiveViewState(QObject* parent)
-    : QObject(parent), m_gridItems(HiveView::gridItems(HiveView::columns())) {}
+    : QObject(parent), m_gridItems(HiveView::gridItems(HiveView::columns())),
+      m_cells(new HiveCellsModel(this)) {}
 
 QString HiveViewState::ghostTitle() {
     return QCoreApplication::translate("HiveView", "GHOST");
@@ -41,6 +43,7 @@ void HiveViewState::setViewModel(HiveViewModel* viewModel) {
                                             &HiveViewState::messageGroupsChanged);
     }
     Q_EMIT viewModelChanged();
+    rebuildCells();
     if (m_shown)
         fetchMessageGroups();
 }
@@ -59,6 +62,38 @@ void HiveViewState::messageGroupsChanged() {
 void HiveViewState::updateGridItems(qsizetype count) {
     m_gridItems = HiveView::updateGridItems(count);
     Q_EMIT columnsChanged();
+    rebuildCells();
+}
+
+QRectF HiveViewState::gridAreaInView() const {
+    return HiveView::gridAreaInView(m_areaSize, gridAreaSize(), m_contentOffset, gridScale(), m_gridSize);
+}
+
+QList<qsizetype> HiveViewState::slotsNear() const {
+    return HiveView::slotsNear(gridAreaInView(), nearMargin, columns(), m_cells->groups().size());
+}
+
+void HiveViewState::rebuildCells() {
+    QList<MessageGroup> slotted;
+    if (m_viewModel) {
+        // A group without a contact has no bubble and takes no slot.
+        for (const MessageGroup& group : m_viewModel->messageGroups())
+            if (group.contact)
+                slotted.append(group);
+    }
+    const QSizeF size = HiveView::gridSize(columns(), slotted.size());
+    if (size != m_gridSize) {
+        m_gridSize = size;
+        Q_EMIT gridSizeChanged();
+    }
+    const QList<qsizetype> built =
+        HiveView::slotsNear(gridAreaInView(), nearMargin, columns(), slotted.size());
+    m_cells->reset(std::move(slotted), columns(), built);
+}
+
+void HiveViewState::updateCells() {
+    if (!m_cellsHeld)
+        m_cells->show(slotsNear());
 }
 
 void HiveViewState::setShown(bool shown) {
@@ -82,6 +117,7 @@ void HiveViewState::setAreaSize(QSizeF size) {
         return;
     m_areaSize = size;
     Q_EMIT areaSizeChanged();
+    updateCells();
 }
 
 void HiveViewState::setDragging(bool dragging) {
@@ -138,28 +174,36 @@ void HiveViewState::magnifyChanged(double magnification) {
 }
 
 void HiveViewState::magnifyEnded() {
-    printLine(QStringLiteral("Magnify gesture ended"));
-    setFinalScale(m_finalScale + m_currentScale);
-    printLine(QStringLiteral("Final scale updated to: ") + text(m_finalScale));
-    setCurrentScale(0);
-    printLine(QStringLiteral("Current scale reset to 0"));
+    {
+        // Between the two steps the zoom counts the pinch twice; the bubbles follow only the end.
+        const QScopedValueRollback hold(m_cellsHeld, true);
+        printLine(QStringLiteral("Magnify gesture ended"));
+        setFinalScale(m_finalScale + m_currentScale);
+        printLine(QStringLiteral("Final scale updated to: ") + text(m_finalScale));
+        setCurrentScale(0);
+        printLine(QStringLiteral("Current scale reset to 0"));
+    }
+    updateCells();
 }
 
 void HiveViewState::setContentOffset(QPointF offset) {
     m_contentOffset = offset;
     Q_EMIT contentOffsetChanged();
+    updateCells();
 }
 
 void HiveViewState::setCurrentScale(double scale) {
     m_currentScale = scale;
     Q_EMIT currentScaleChanged();
     Q_EMIT gridScaleChanged();
+    updateCells();
 }
 
 void HiveViewState::setFinalScale(double scale) {
     m_finalScale = scale;
     Q_EMIT finalScaleChanged();
     Q_EMIT gridScaleChanged();
+    updateCells();
 }
 
 const MessageGroup* HiveViewState::group(const QString& groupId) const {

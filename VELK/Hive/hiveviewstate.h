@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hivecellsmodel.h"
 #include "hiveview.h"
 #include "hiveviewmodel.h"
 
@@ -14,7 +15,8 @@
 #include <QtQml/qqmlregistration.h>
 
 // HiveView's own state: the columns it lays out, the pan and zoom the gestures
-// leave, the fetch each showing starts, and the actions of a bubble.
+// leave, which bubbles exist for the part of the grid in view, the fetch each
+// showing starts, and the actions of a bubble.
 class HiveViewState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -35,6 +37,10 @@ class HiveViewState : public QObject {
     // The zoom drawn: the pinch in progress on top of the finished ones.
     Q_PROPERTY(double gridScale READ gridScale NOTIFY gridScaleChanged)
     Q_PROPERTY(QSizeF gridAreaSize READ gridAreaSize NOTIFY areaSizeChanged)
+    // The size the whole grid takes, every bubble in its slot.
+    Q_PROPERTY(QSizeF gridSize READ gridSize NOTIFY gridSizeChanged)
+    // The bubbles near the part of the grid in view, the only ones built.
+    Q_PROPERTY(HiveCellsModel* cells READ cells CONSTANT)
 
     Q_PROPERTY(QString ghostTitle READ ghostTitle CONSTANT)
 
@@ -62,6 +68,12 @@ public:
     [[nodiscard]] double gridScale() const { return m_currentScale + m_finalScale; }
     [[nodiscard]] double contentScale() const { return m_contentScale; }
     [[nodiscard]] QSizeF gridAreaSize() const { return m_areaSize * m_contentScale; }
+    [[nodiscard]] QSizeF gridSize() const { return m_gridSize; }
+    [[nodiscard]] HiveCellsModel* cells() const { return m_cells; }
+    // The part of the grid in view, in the grid's coordinates.
+    [[nodiscard]] QRectF gridAreaInView() const;
+    // How far beyond the part in view bubbles are built: one more all round.
+    static constexpr double nearMargin = HiveView::cellSize + HiveView::itemSpacing;
 
     [[nodiscard]] static QString ghostTitle();
 
@@ -97,6 +109,7 @@ Q_SIGNALS:
     void currentScaleChanged();
     void finalScaleChanged();
     void gridScaleChanged();
+    void gridSizeChanged();
 
 private:
     [[nodiscard]] const MessageGroup* group(const QString& groupId) const;
@@ -105,6 +118,10 @@ private:
     void setContentOffset(QPointF offset);
     void setCurrentScale(double scale);
     void setFinalScale(double scale);
+    // A new list or new columns: every bubble anew. A move: only those that come near or leave.
+    void rebuildCells();
+    void updateCells();
+    [[nodiscard]] QList<qsizetype> slotsNear() const;
 
     QPointer<HiveViewModel> m_viewModel;
     QMetaObject::Connection m_messageGroupsConnection;
@@ -120,4 +137,7 @@ private:
     QPointF m_offsetBuffer;
     QPointF m_contentOffset;
     double m_contentScale = 1;
+    QSizeF m_gridSize{0, 0};
+    HiveCellsModel* m_cells;
+    bool m_cellsHeld = false;
 };

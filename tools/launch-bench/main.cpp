@@ -4,6 +4,11 @@
 // bare unanswered query on the same database, run alone in its own process.
 //
 //     velk-launch-bench <home> [--seconds 30] [--query-runs 3] [--keep-settings] [--log FILE]
+//     velk-launch-bench <home> --hive [--seconds 30] [--keep-settings] [--log FILE]
+//
+// With --hive the window starts when the main window, once the first list of waiting
+// senders is out, is switched to the "Hive" tab: what building and showing the hive
+// costs (CPU, peak memory, main-thread stalls, bubbles built).
 //
 // The home is one the demo-home tool writes (velk-demo-home <home> --messages 400000).
 // Its settings (<home>/.config/VELK/VELK.conf) are removed first, as at a first launch,
@@ -13,6 +18,7 @@
 // memory or CPU time counts in the other's.
 
 #include "barequery.h"
+#include "contentviewstate.h"
 #include "launchprobe.h"
 #include "messagegroupsfetcher.h"
 #include "qtdesktopshell.h"
@@ -25,15 +31,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTextStream>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 Q_IMPORT_QML_PLUGIN(ZULKit_UIPlugin)
@@ -233,6 +243,220 @@ int runParent(const QString& home, int seconds, int queryRuns, bool keepSettings
     return 0;
 }
 
+// ---- The hive tab --------------------------------------------------------------
+
+// Every item of the visible windows.
+QList<QQuickItem*> visibleItems() {
+    QList<QQuickItem*> result;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        auto* quick = qobject_cast<QQuickWindow*>(window);
+        if (!quick || !quick->isVisible())
+            continue;
+        result.append(quick->contentItem());
+    }
+    // Each item's children after it.
+    for (qsizetype i = 0; i < result.size(); ++i)
+        result.append(result.at(i)->childItems());
+    return result;
+}
+
+// The state of the main window's content once it shows the two tabs; none before.
+ContentViewState* mainContentState() {
+    for (QQuickItem* item : visibleItems()) {
+        for (ContentViewState* state :
+             item->findChildren<ContentViewState*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!state->mainContent().isEmpty())
+                return state;
+    }
+    return nullptr;
+}
+
+// The hive's bubbles that exist, shown or not.
+int bubblesBuilt() {
+    const QList<QQuickItem*> items = visibleItems();
+    return int(std::count_if(items.begin(), items.end(), [](const QQuickItem* item) {
+        return item->objectName() == QLatin1String("contactCell");
+    }));
+}
+
+// What the main thread hands the reporting thread at the switch and after it.
+struct HiveSwitch {
+    std::mutex mutex;
+    std::condition_variable switched;
+    bool done = false;
+    QString failure;
+    double atSeconds = 0;     // since the launch
+    double buildSeconds = -1; // the switch itself, until the tab is built
+    std::chrono::steady_clock::time_point start;
+    double cpuBefore = 0;
+    double mainThreadBefore = 0;
+    std::unique_ptr<LaunchProbe> probe; // started at the switch
+    QStringList published;              // seconds after the switch : groups
+    int bubbles = 0;                    // the last count taken
+    int mostBubbles = 0;
+};
+
+int runHiveLaunch(int argc, char** argv, int seconds) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("VELK"));
+    QApplication::setApplicationVersion(QStringLiteral(VELK_VERSION));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QElapsedTimer clock;
+    clock.start();
+    LaunchProbe launchProbe;
+    launchProbe.countQueries();
+    VELKApp app(std::make_unique<QtDesktopShell>(), VELKApp::Environment::live());
+    MessageGroupsFetcher* fetcher = Dependencies::get<MessageGroupsFetcherDependency>();
+
+    HiveSwitch hive;
+    QTimer countBubbles;
+    const auto takeCount = [&hive] {
+        const int count = bubblesBuilt();
+        std::lock_guard lock(hive.mutex);
+        hive.bubbles = count;
+        hive.mostBubbles = std::max(hive.mostBubbles, count);
+    };
+    QObject::connect(&countBubbles, &QTimer::timeout, takeCount);
+    const auto switchToHive = [&] {
+        ContentViewState* state = mainContentState();
+        {
+            std::lock_guard lock(hive.mutex);
+            hive.done = true;
+            if (!state) {
+                hive.failure = QStringLiteral("the main window does not show the two tabs");
+            } else {
+                const LaunchProbe::Report before = launchProbe.report();
+                hive.start = std::chrono::steady_clock::now();
+                hive.atSeconds = clock.nsecsElapsed() / 1e9;
+                hive.cpuBefore = before.userSeconds + before.systemSeconds;
+                hive.mainThreadBefore = before.mainThreadSeconds;
+                hive.probe = std::make_unique<LaunchProbe>();
+            }
+        }
+        // The window runs from here, however long the switch keeps the main thread.
+        hive.switched.notify_all();
+        if (!state)
+            return;
+        QElapsedTimer build;
+        build.start();
+        state->selectHive();
+        std::lock_guard lock(hive.mutex);
+        hive.buildSeconds = build.nsecsElapsed() / 1e9;
+    };
+    // Once the list has taken in the first senders (the queued call runs after it),
+    // the way a user clicks the tab.
+    QObject::connect(fetcher, &MessageGroupsFetcher::messageGroupsChanged, &application, [&] {
+        bool switched = false;
+        {
+            std::lock_guard lock(hive.mutex);
+            switched = hive.done;
+            if (switched)
+                hive.published.append(number(clock.nsecsElapsed() / 1e9 - hive.atSeconds, 2) +
+                                      QLatin1Char(':') + QString::number(fetcher->messageGroups().size()));
+        }
+        if (switched || fetcher->messageGroups().isEmpty())
+            return;
+        QTimer::singleShot(0, &application, [&, switchToHive] {
+            bool again = false;
+            {
+                std::lock_guard lock(hive.mutex);
+                again = hive.done;
+            }
+            if (again)
+                return;
+            switchToHive();
+            takeCount();
+            countBubbles.start(1000);
+        });
+    });
+
+    // From a thread of its own, so that the window ends on time even while the main
+    // thread is stalled.
+    std::thread reporter([&hive, seconds] {
+        std::unique_lock lock(hive.mutex);
+        if (!hive.switched.wait_for(lock, std::chrono::minutes(5), [&hive] { return hive.done; }))
+            hive.failure = QStringLiteral("no list of waiting senders within 5 minutes");
+        if (!hive.failure.isEmpty()) {
+            std::fprintf(stderr, "velk-launch-bench: %s\n", qPrintable(hive.failure));
+            std::_Exit(1);
+        }
+        const auto end = hive.start + std::chrono::seconds(seconds);
+        lock.unlock();
+        std::this_thread::sleep_until(end);
+        lock.lock();
+        const LaunchProbe::Report report = hive.probe->report();
+        reportLine(QStringLiteral("switchedAt"), number(hive.atSeconds));
+        reportLine(QStringLiteral("build"), number(hive.buildSeconds));
+        reportLine(QStringLiteral("seconds"), number(report.seconds));
+        reportLine(QStringLiteral("cpu"), number(report.userSeconds + report.systemSeconds - hive.cpuBefore));
+        reportLine(QStringLiteral("mainThread"), number(report.mainThreadSeconds - hive.mainThreadBefore));
+        reportLine(QStringLiteral("peakRSS"), number(report.peakResidentMegabytes, 1));
+        reportLine(QStringLiteral("longestStall"), number(report.longestStallSeconds));
+        reportLine(QStringLiteral("stalls"), QString::number(report.stallsOver100ms));
+        reportLine(QStringLiteral("stalled"), number(report.stalledSeconds));
+        reportLine(QStringLiteral("published"), hive.published.join(QLatin1Char(' ')));
+        reportLine(QStringLiteral("bubbles"), QString::number(hive.bubbles));
+        reportLine(QStringLiteral("mostBubbles"), QString::number(hive.mostBubbles));
+        std::_Exit(0);
+    });
+    reporter.detach();
+    return QApplication::exec();
+}
+
+int runHiveParent(const QString& home, int seconds, bool keepSettings, const QString& logFile) {
+    const QString database = QDir(home).filePath(QStringLiteral("Library/Messages/chat.db"));
+    if (!QFileInfo::exists(database)) {
+        std::fprintf(stderr, "velk-launch-bench: no %s\n", qPrintable(database));
+        return 1;
+    }
+    if (!logFile.isEmpty())
+        QFile::remove(logFile);
+    // Brings the file into the page cache, as before a launch.
+    runChild({QStringLiteral("--bare-query"), database}, QProcessEnvironment::systemEnvironment(), 600,
+             logFile);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    environment.remove(QStringLiteral("VELK_CONTACTS_DIR"));
+    if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!keepSettings)
+        QFile::remove(home + QStringLiteral("/.config/VELK/VELK.conf"));
+
+    const Figures run = runChild({QStringLiteral("--hive-launch"), QString::number(seconds)}, environment,
+                                 seconds + 420, logFile);
+    const QStringList published =
+        run.value(QStringLiteral("published")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const double build = run.value(QStringLiteral("build")).toDouble();
+    QTextStream out(stdout);
+    out << "home                      " << home << " (chat.db " << QFileInfo(database).size() / (1024 * 1024)
+        << " MB)\n"
+        << "hive tab chosen at        " << number(run.value(QStringLiteral("switchedAt")).toDouble(), 2)
+        << " s, once the first list was out (" << environment.value(QStringLiteral("QT_QPA_PLATFORM"))
+        << (keepSettings ? ", settings of the last run" : ", fresh settings") << ")\n"
+        << "building the tab          "
+        << (build < 0 ? QStringLiteral("not done within the window") : number(build * 1000, 0) + " ms")
+        << '\n'
+        << "window after the switch   " << number(run.value(QStringLiteral("seconds")).toDouble(), 1)
+        << " s\n"
+        << "lists published in it     " << published.size() << "   (s:groups) "
+        << published.join(QLatin1Char(' ')) << '\n'
+        << "CPU in the window         " << number(run.value(QStringLiteral("cpu")).toDouble(), 2)
+        << " s (main thread " << number(run.value(QStringLiteral("mainThread")).toDouble(), 2) << ")\n"
+        << "peak RSS                  " << run.value(QStringLiteral("peakRSS")) << " MB (the whole run)\n"
+        << "longest main-thread stall "
+        << number(run.value(QStringLiteral("longestStall")).toDouble() * 1000, 0) << " ms; "
+        << run.value(QStringLiteral("stalls")) << " stalls over 100 ms, "
+        << number(run.value(QStringLiteral("stalled")).toDouble(), 2) << " s in all\n"
+        << "bubbles built             " << run.value(QStringLiteral("bubbles")) << " at the end, at most "
+        << run.value(QStringLiteral("mostBubbles")) << '\n';
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -243,6 +467,8 @@ int main(int argc, char** argv) {
     }
     if (argc == 3 && std::strcmp(argv[1], "--launch") == 0)
         return runLaunch(argc, argv, std::max(1, std::atoi(argv[2])));
+    if (argc == 3 && std::strcmp(argv[1], "--hive-launch") == 0)
+        return runHiveLaunch(argc, argv, std::max(1, std::atoi(argv[2])));
 
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
@@ -260,6 +486,10 @@ int main(int argc, char** argv) {
                                  QStringLiteral("Write what the children print to FILE."),
                                  QStringLiteral("FILE"));
     parser.addOptions({seconds, queryRuns, keepSettings, log});
+    const QCommandLineOption hive(
+        QStringLiteral("hive"),
+        QStringLiteral("Switch to the Hive tab once the first list is out; the window starts there."));
+    parser.addOption(hive);
     parser.addPositionalArgument(QStringLiteral("home"), QStringLiteral("A home the demo-home tool wrote."));
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
@@ -269,6 +499,9 @@ int main(int argc, char** argv) {
     const int runs = parser.value(queryRuns).toInt(&runsOk);
     if (!secondsOk || !runsOk || window < 1 || runs < 1)
         parser.showHelp(2);
+    if (parser.isSet(hive))
+        return runHiveParent(QDir(parser.positionalArguments().first()).absolutePath(), window,
+                             parser.isSet(keepSettings), parser.value(log));
     return runParent(QDir(parser.positionalArguments().first()).absolutePath(), window, runs,
                      parser.isSet(keepSettings), parser.value(log));
 }

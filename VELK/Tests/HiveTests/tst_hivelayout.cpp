@@ -138,6 +138,72 @@ private Q_SLOTS:
         QVERIFY2(qAbs(found - scale) < 1e-9, qPrintable(QString::number(found)));
     }
 
+    void partOfTheGridInView_data() {
+        QTest::addColumn<QPointF>("offset");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QSizeF>("grid");
+        QTest::addColumn<QRectF>("area");
+        // A 600 by 800 view on a grid of 20 by 20 bubbles (2,304 points square)
+        // centred in content of the view's size: its middle shows.
+        const QSizeF large(2304, 2304);
+        QTest::newRow("unmoved") << QPointF() << 1.0 << large << QRectF(852, 752, 600, 800);
+        QTest::newRow("panned right and up")
+            << QPointF(100, -50) << 1.0 << large << QRectF(752, 802, 600, 800);
+        QTest::newRow("zoomed in about the centre")
+            << QPointF() << 2.0 << large << QRectF(1002, 952, 300, 400);
+        QTest::newRow("zoomed out") << QPointF() << 0.5 << large << QRectF(552, 352, 1200, 1600);
+        QTest::newRow("zoomed in and panned: the pan is in the view's points")
+            << QPointF(200, 0) << 2.0 << large << QRectF(902, 952, 300, 400);
+        QTest::newRow("mirrored by a scale below 0")
+            << QPointF() << -1.0 << large << QRectF(852, 752, 600, 800);
+        QTest::newRow("shrunk to nothing") << QPointF() << 0.0 << large << QRectF();
+        QTest::newRow("a grid smaller than the view")
+            << QPointF() << 1.0 << QSizeF(348, 100) << QRectF(-126, -350, 600, 800);
+    }
+    void partOfTheGridInView() {
+        QFETCH(QPointF, offset);
+        QFETCH(double, scale);
+        QFETCH(QSizeF, grid);
+        QFETCH(QRectF, area);
+        const QSizeF view(600, 800);
+        QCOMPARE(HiveView::gridAreaInView(view, view, offset, scale, grid), area);
+    }
+
+    void slotsNearThePartInView_data() {
+        QTest::addColumn<QRectF>("area");
+        QTest::addColumn<double>("margin");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<qsizetype>>("expected");
+        // Exactly the slot on row 3, column 3 of ten columns: the bubble shifted in
+        // from column 2 of that row reaches into it too.
+        const QRectF slot33(348, 348, 100, 100);
+        QTest::newRow("one slot, no margin") << slot33 << 0.0 << 10 << 100 << QList<qsizetype>{32, 33};
+        QTest::newRow("one slot and a bubble more all round")
+            << slot33 << 116.0 << 10 << 100
+            << QList<qsizetype>{21, 22, 23, 24, 31, 32, 33, 34, 41, 42, 43, 44};
+        // The gap between rows 3 and 4 holds only the hit boxes' overhang.
+        QTest::newRow("within the overhang of two rows")
+            << QRectF(348, 449, 100, 14) << 0.0 << 10 << 100 << QList<qsizetype>{32, 33, 42, 43};
+        QTest::newRow("the whole grid, its last row short")
+            << QRectF(-126, -350, 600, 800) << 116.0 << 4 << 10
+            << QList<qsizetype>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+        QTest::newRow("past the last slot")
+            << QRectF(0, 1000, 600, 800) << 116.0 << 4 << 10 << QList<qsizetype>{};
+        QTest::newRow("left of the first column")
+            << QRectF(-800, 0, 600, 800) << 116.0 << 4 << 10 << QList<qsizetype>{};
+        QTest::newRow("nothing in view") << QRectF() << 116.0 << 4 << 10 << QList<qsizetype>{};
+        QTest::newRow("no groups") << QRectF(0, 0, 600, 800) << 116.0 << 1 << 0 << QList<qsizetype>{};
+    }
+    void slotsNearThePartInView() {
+        QFETCH(QRectF, area);
+        QFETCH(double, margin);
+        QFETCH(int, columns);
+        QFETCH(int, count);
+        QFETCH(QList<qsizetype>, expected);
+        QCOMPARE(HiveView::slotsNear(area, margin, columns, count), expected);
+    }
+
     void withoutAWindowBubblesAreFullSize() {
         QCOMPARE(HiveView::windowCenter(nullptr), QPointF(0, 0));
         QCOMPARE(HiveView::cellScale(QPointF(120, 80), QPointF(0, 0)), 0.99);

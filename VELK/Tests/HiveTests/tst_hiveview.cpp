@@ -5,6 +5,7 @@
 #include "workspace.h"
 
 #include <QQuickWindow>
+#include <QSet>
 #include <QWheelEvent>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -77,6 +78,69 @@ template <typename T = QQuickItem> T* child(QQuickItem* item, const char* object
 
 QPoint centreOf(QQuickItem* item) {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+// `count` people, one card each, none with a photo.
+QList<Person> crowd(int count) {
+    QList<Person> result;
+    for (int i = 0; i < count; ++i)
+        result.append({QStringLiteral("Given%1").arg(i), QStringLiteral("Family%1").arg(i), phone(i), {}});
+    return result;
+}
+
+// One message from each of `count` senders.
+QList<Message> oneEach(int count) {
+    QList<Message> result;
+    for (int i = 0; i < count; ++i)
+        result.append(message(i + 1, phone(i), 10.0 + i));
+    return result;
+}
+
+// The bubbles built are those near the part of the grid in view: every one whose
+// slot shows in the view exists, none lies farther than two bubbles beyond it, and
+// each sits in its group's slot of the whole grid with the honeycomb shift of its
+// row and the fisheye of its place in the window; they are drawn in grid order, so
+// where hit boxes overlap the later bubble takes the click, as in the whole grid.
+// `built`: the positions in grid order of the groups built.
+void verifyBuiltNearTheView(QQuickItem* view, const HiveViewModel& model, QSet<qsizetype>& built) {
+    built.clear();
+    auto* grid = view->findChild<QQuickItem*>(QStringLiteral("grid"));
+    const int columns = grid->property("columns").toInt();
+    const QList<MessageGroup>& groups = model.messageGroups();
+    const QRectF viewInWindow = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
+    const QPointF centre(view->window()->width() / 2.0, view->window()->height() / 2.0);
+    // The view in the grid's points, two bubbles wider all round.
+    const double pitch = HiveView::cellSize + HiveView::itemSpacing;
+    const QRectF reach =
+        grid->mapRectFromScene(viewInWindow).adjusted(-2 * pitch, -2 * pitch, 2 * pitch, 2 * pitch);
+    for (QQuickItem* cell : cells(view)) {
+        QQuickItem* slot = cell->parentItem();
+        const QUuid id(slot->property("groupId").toString());
+        qsizetype index = 0;
+        while (index < groups.size() && groups.at(index).id != id)
+            ++index;
+        QVERIFY2(index < groups.size(), "a bubble of a group in the list");
+        QVERIFY2(built.isEmpty() || index > *std::max_element(built.begin(), built.end()),
+                 "drawn after every bubble before it in grid order");
+        built.insert(index);
+        const QPointF place = HiveView::slotPosition(columns, index);
+        const double shift = (index / columns) % 2 == 0 ? 58 : 0;
+        const QByteArray where = QByteArray::number(index);
+        QVERIFY2(slot->mapToItem(grid, QPointF(0, 0)) == place, where);
+        QVERIFY2(cell->x() == shift, where);
+        QVERIFY2(reach.intersects(QRectF(place, QSizeF(100 + shift, 100))),
+                 where + " lies far from the view");
+        QVERIFY2(cell->scale() == HiveView::cellScale(groups, id,
+                                                      slot->mapRectToScene(QRectF(0, 0, 100, 100)),
+                                                      QSizeF(100, 100), centre),
+                 where);
+    }
+    for (qsizetype index = 0; index < groups.size(); ++index) {
+        const QRectF inWindow =
+            grid->mapRectToScene(QRectF(HiveView::slotPosition(columns, index), QSizeF(100, 100)));
+        QVERIFY2(!inWindow.intersects(viewInWindow) || built.contains(index),
+                 QByteArray::number(index) + " shows in the view and has a bubble");
+    }
 }
 
 // A left-button drag by `by` in small steps, as a hand makes it.
@@ -315,6 +379,111 @@ private Q_SLOTS:
                                   10000);
         QTRY_COMPARE_WITH_TIMEOUT(cells(view).size(), 3, 10000);
         QVERIFY(!cellNamed(view, QStringLiteral("Di Fox")));
+    }
+
+    void buildsOnlyTheBubblesNearThePartInView() {
+        const int count = 400;
+        HiveWorld world(crowd(count));
+        world.answer(oneEach(count));
+        ViewHarness harness;
+        QQuickItem* view =
+            harness.load(viewURL, {{"viewModel", QVariant::fromValue(&world.viewModel())}}, QSize(600, 800));
+        QQuickItem* grid = harness.find("grid");
+        QTRY_COMPARE_WITH_TIMEOUT(grid->property("columns").toInt(), 20, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!cells(view).isEmpty(), 10000);
+        harness.settle();
+        QSet<qsizetype> atFirst;
+        verifyBuiltNearTheView(view, world.viewModel(), atFirst);
+        if (QTest::currentTestFailed())
+            return;
+        // The middle of a 20 by 20 grid, and a bubble more around it.
+        QVERIFY(atFirst.contains(10 * 20 + 10));
+        QVERIFY(atFirst.size() < count / 3);
+
+        // Panned three bubbles up and left: those coming into view are built, those
+        // left behind are gone.
+        QQuickItem* content = harness.find("gridContent");
+        drag(harness.window(), QPoint(450, 600), QPoint(-348, -348));
+        QTRY_COMPARE_WITH_TIMEOUT(content->position(), QPointF(-348, -348), 10000);
+        harness.settle();
+        QSet<qsizetype> panned;
+        verifyBuiltNearTheView(view, world.viewModel(), panned);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!(panned - atFirst).isEmpty());
+        QVERIFY(!(atFirst - panned).isEmpty());
+
+        // Zoomed out: more of the grid shows, and more bubbles exist.
+        for (int notch = 0; notch < 4; ++notch) {
+            const QPointF at(300, 400);
+            QWheelEvent zoomOut(at, harness.window()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                                Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(harness.window(), &zoomOut);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(content->scale() - 0.6) < 1e-9, 10000);
+        harness.settle();
+        QSet<qsizetype> zoomed;
+        verifyBuiltNearTheView(view, world.viewModel(), zoomed);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(zoomed.size() > panned.size());
+
+        // A larger window shows more again, and its centre moves the fisheye.
+        harness.window()->resize(900, 900);
+        view->setSize(QSizeF(900, 900));
+        harness.settle();
+        QSet<qsizetype> resized;
+        verifyBuiltNearTheView(view, world.viewModel(), resized);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(resized.size() > zoomed.size());
+    }
+
+    void slotsAreWhereAWholeGridPutsThem_data() {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("count");
+        QTest::newRow("one") << 1 << 1;
+        QTest::newRow("a short last row") << 2 << 3;
+        QTest::newRow("square") << 3 << 9;
+        QTest::newRow("ten in four columns") << 4 << 10;
+        // The columns of an earlier, longer list until the view regrids.
+        QTest::newRow("fewer bubbles than columns") << 5 << 3;
+        QTest::newRow("none") << 5 << 0;
+    }
+    void slotsAreWhereAWholeGridPutsThem() {
+        QFETCH(int, columns);
+        QFETCH(int, count);
+        ViewHarness harness;
+        QVERIFY(harness.loadText(R"(
+import QtQuick
+Item {
+    id: root
+    required property int columns
+    required property int count
+    Grid {
+        objectName: "reference"
+        columns: root.columns
+        columnSpacing: 16
+        rowSpacing: 16
+        Repeater {
+            objectName: "bubbles"
+            model: root.count
+            delegate: Item { width: 100; height: 100 }
+        }
+    }
+}
+)",
+                                 {{"columns", columns}, {"count", count}}));
+        harness.settle();
+        QQuickItem* reference = harness.find("reference");
+        QCOMPARE(reference->size(), HiveView::gridSize(columns, count));
+        QObject* bubbles = harness.findObject(QStringLiteral("bubbles"));
+        for (int i = 0; i < count; ++i) {
+            QQuickItem* bubble = nullptr;
+            QMetaObject::invokeMethod(bubbles, "itemAt", Q_RETURN_ARG(QQuickItem*, bubble), Q_ARG(int, i));
+            QVERIFY(bubble);
+            QCOMPARE(bubble->position(), HiveView::slotPosition(columns, i));
+        }
     }
 
     void regridsWhenTheListChanges() {

@@ -201,27 +201,128 @@ private Q_SLOTS:
         QCOMPARE(world.viewModel().initialSortOrder(), QStringList{kAda + "_1"});
     }
 
-    void theListModelFollowsTheViewModel() {
+    void cellsAreTheBubblesOfTheGroupsInTheirSlots() {
         HiveWorld world(people());
-        QAbstractItemModelTester tester(world.viewModel().messageGroupsModel(),
-                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
-        world.fetch({message(1, kBob, 10), message(2, kAda, 11), message(3, kAda, 12)});
-        HiveGroupListModel* model = world.viewModel().messageGroupsModel();
-        QCOMPARE(model->rowCount(), 2);
-        QCOMPARE(model->count(), 2);
-        const QModelIndex first = model->index(0);
-        // Grid order: most messages first.
-        QCOMPARE(first.data(HiveGroupListModel::ContactNameRole).toString(), QStringLiteral("Ada Lovelace"));
-        QCOMPARE(first.data(HiveGroupListModel::PhoneNumberRole).toString(), kAda);
-        QCOMPARE(first.data(HiveGroupListModel::MessageCountRole).toInt(), 2);
-        QCOMPARE(first.data(HiveGroupListModel::HasContactRole).toBool(), true);
-        QCOMPARE(first.data(HiveGroupListModel::GroupIdRole).toString(), idOf(world.viewModel(), kAda));
-        QVERIFY(!first.data(HiveGroupListModel::ContactImageRole).value<QImage>().isNull());
-        QVERIFY(model->index(1).data(HiveGroupListModel::ContactImageRole).value<QImage>().isNull());
-        QCOMPARE(model->roleNames().value(HiveGroupListModel::ContactNameRole), QByteArray("contactName"));
+        HiveView::updateGridItems(4);
+        HiveViewState state;
+        HiveCellsModel* cells = state.cells();
+        QAbstractItemModelTester tester(cells, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        state.setAreaSize(QSizeF(600, 800));
+        state.setViewModel(&world.viewModel());
+        QCOMPARE(cells->rowCount(), 0);
+
+        world.fetch({message(1, kBob, 10), message(2, kAda, 11), message(3, kAda, 12), message(4, kCy, 13)});
+        QCOMPARE(state.columns(), 2);
+        QCOMPARE(state.gridSize(), QSizeF(216, 216));
+        QCOMPARE(cells->rowCount(), 3);
+        QCOMPARE(cells->count(), 3);
+        // Grid order: most messages first; slot 2 opens the second row.
+        const QModelIndex first = cells->index(0);
+        QCOMPARE(first.data(HiveCellsModel::ContactNameRole).toString(), QStringLiteral("Ada Lovelace"));
+        QCOMPARE(first.data(HiveCellsModel::MessageCountRole).toInt(), 2);
+        QCOMPARE(first.data(HiveCellsModel::GroupIdRole).toString(), idOf(world.viewModel(), kAda));
+        QVERIFY(!first.data(HiveCellsModel::ContactImageRole).value<QImage>().isNull());
+        QVERIFY(cells->index(1).data(HiveCellsModel::ContactImageRole).value<QImage>().isNull());
+        QCOMPARE(first.data(HiveCellsModel::SlotXRole).toDouble(), 0.0);
+        QCOMPARE(cells->index(1).data(HiveCellsModel::SlotXRole).toDouble(), 116.0);
+        QCOMPARE(cells->index(2).data(HiveCellsModel::SlotXRole).toDouble(), 0.0);
+        QCOMPARE(cells->index(2).data(HiveCellsModel::SlotYRole).toDouble(), 116.0);
+        QCOMPARE(cells->roleNames().value(HiveCellsModel::ContactNameRole), QByteArray("contactName"));
+        QCOMPARE(cells->roleNames().value(HiveCellsModel::SlotYRole), QByteArray("slotY"));
+
+        // Panned out of sight: none; back: all again.
+        state.dragChanged(QPointF(1000, 0));
+        QCOMPARE(cells->rowCount(), 0);
+        state.dragChanged(QPointF(0, 0));
+        QCOMPARE(cells->rowCount(), 3);
 
         world.fetch({});
-        QCOMPARE(model->rowCount(), 0);
+        QCOMPARE(cells->rowCount(), 0);
+        QCOMPARE(state.gridSize(), QSizeF(0, 0));
+    }
+
+    void onlyTheBubblesThatComeOrGoChange_data() {
+        QTest::addColumn<QList<qsizetype>>("before");
+        QTest::addColumn<QList<qsizetype>>("after");
+        QTest::newRow("panned one column on") << QList<qsizetype>{0, 1, 4, 5} << QList<qsizetype>{1, 2, 5, 6};
+        QTest::newRow("panned one row on") << QList<qsizetype>{0, 1, 4, 5} << QList<qsizetype>{4, 5, 8, 9};
+        QTest::newRow("zoomed out") << QList<qsizetype>{5} << QList<qsizetype>{0, 1, 2, 4, 5, 6, 8, 9, 10};
+        QTest::newRow("zoomed in") << QList<qsizetype>{0, 1, 2, 4, 5, 6, 8, 9, 10} << QList<qsizetype>{5};
+        QTest::newRow("from none") << QList<qsizetype>{} << QList<qsizetype>{3, 7};
+        QTest::newRow("to none") << QList<qsizetype>{3, 7} << QList<qsizetype>{};
+        QTest::newRow("elsewhere") << QList<qsizetype>{0, 1} << QList<qsizetype>{10, 11};
+        QTest::newRow("unchanged") << QList<qsizetype>{2, 3} << QList<qsizetype>{2, 3};
+    }
+    void onlyTheBubblesThatComeOrGoChange() {
+        QFETCH(QList<qsizetype>, before);
+        QFETCH(QList<qsizetype>, after);
+        QList<MessageGroup> groups;
+        for (int i = 0; i < 12; ++i)
+            groups.append(group(QStringLiteral("+1555000%1").arg(i), {message(i + 1, kAda, 10)}));
+        HiveCellsModel cells;
+        QAbstractItemModelTester tester(&cells, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        cells.reset(groups, 4, before);
+        // Each row's group, to see that the rows that stay keep theirs.
+        const auto ids = [&cells] {
+            QStringList result;
+            for (int row = 0; row < cells.rowCount(); ++row)
+                result.append(cells.index(row).data(HiveCellsModel::GroupIdRole).toString());
+            return result;
+        };
+        QSignalSpy reset(&cells, &QAbstractItemModel::modelReset);
+        qsizetype removedRows = 0;
+        connect(&cells, &QAbstractItemModel::rowsRemoved, this,
+                [&removedRows](const QModelIndex&, int first, int last) { removedRows += last - first + 1; });
+        qsizetype insertedRows = 0;
+        connect(
+            &cells, &QAbstractItemModel::rowsInserted, this,
+            [&insertedRows](const QModelIndex&, int first, int last) { insertedRows += last - first + 1; });
+
+        cells.show(after);
+        QCOMPARE(cells.builtSlots(), after);
+        QStringList expected;
+        for (qsizetype slot : after)
+            expected.append(groups.at(slot).id.toString(QUuid::WithoutBraces));
+        QCOMPARE(ids(), expected);
+        QCOMPARE(reset.count(), 0);
+        qsizetype leaving = 0;
+        for (qsizetype slot : before)
+            leaving += after.contains(slot) ? 0 : 1;
+        QCOMPARE(removedRows, leaving);
+        QCOMPARE(insertedRows, after.size() - (before.size() - leaving));
+    }
+
+    void theEndOfAPinchKeepsTheBubblesItZoomedTo() {
+        QList<Person> crowd;
+        QList<Message> messages;
+        for (int i = 0; i < 64; ++i) {
+            const QString phone = QStringLiteral("+1555444%1").arg(i, 4, 10, QLatin1Char('0'));
+            crowd.append({QStringLiteral("P%1").arg(i), QStringLiteral("Q"), phone, {}});
+            messages.append(message(i + 1, phone, 10.0 + i));
+        }
+        HiveWorld world(crowd);
+        world.fetch(messages);
+        HiveViewState state;
+        state.setViewModel(&world.viewModel());
+        state.setAreaSize(QSizeF(300, 300));
+        const int near = state.cells()->rowCount();
+        QVERIFY(near > 0 && near < 64);
+
+        // Zoomed out by half: more bubbles come into view.
+        ConsoleCapture console;
+        state.setPinching(true);
+        state.pinchUpdated(0.5);
+        const QList<qsizetype> zoomedOut = state.cells()->builtSlots();
+        QVERIFY(zoomedOut.size() > near);
+        // Between its steps the end counts the pinch twice (a scale of 0, nothing in
+        // view); what it ends on is the zoom of the pinch, and so are the bubbles.
+        QSignalSpy removed(state.cells(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(state.cells(), &QAbstractItemModel::modelReset);
+        state.setPinching(false);
+        QCOMPARE(state.gridScale(), 0.5);
+        QCOMPARE(state.cells()->builtSlots(), zoomedOut);
+        QCOMPARE(removed.count(), 0);
+        QCOMPARE(reset.count(), 0);
     }
 
     void initials_data() {
