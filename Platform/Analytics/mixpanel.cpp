@@ -205,8 +205,11 @@ bool MixpanelInstance::finish() {
         disconnect(ended);
     }
     // A batch still under way when the time is up stays queued: sent again next
-    // time, the service drops it by its insert id if it did arrive.
-    saveQueue();
+    // time, the service drops it by its insert id if it did arrive. Events
+    // recorded without a token name no project and no run could send them, so
+    // they are not kept; a queue an earlier run left waits for a token.
+    if (!m_token.isEmpty())
+        saveQueue();
     return m_queue.isEmpty();
 }
 

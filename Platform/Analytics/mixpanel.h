@@ -67,9 +67,9 @@ public:
     // stay queued for the next flush; events the service refuses are dropped.
     void flush();
     // For the end of the process: flushes and waits, at most the finish timeout,
-    // until the queue is sent or a request fails; then keeps what is left in the
-    // queue file (and removes the file when nothing is left). True when
-    // everything was sent.
+    // until the queue is sent or a request fails; then, with a token, keeps what
+    // is left in the queue file (and removes the file when nothing is left). True
+    // when everything was sent.
     bool finish();
 
     [[nodiscard]] QList<QJsonObject> queuedEvents() const { return m_queue; }

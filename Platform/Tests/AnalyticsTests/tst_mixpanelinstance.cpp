@@ -286,16 +286,35 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(options.queueFile));
     }
 
-    // Events wait in the file for a token; they are not lost while none is set.
-    void withoutATokenEventsWaitInTheFile() {
+    // An event recorded without a token names no project, so no later run could
+    // send it: it is not kept, and a queue an earlier run left is not touched.
+    void withoutATokenNothingIsKept() {
         Options options = optionsFor(m_server->url());
         {
             MixpanelInstance mixpanel(QString(), 0, options);
             mixpanel.track("App Exited");
             QVERIFY(!mixpanel.finish());
         }
-        MixpanelInstance next(QString(), 0, options);
-        QCOMPARE(names(next.queuedEvents()), QStringList{"App Exited"});
+        QVERIFY(!QFile::exists(options.queueFile));
+
+        {
+            MixpanelInstance earlier(token, 0, optionsFor(refusingURL()));
+            earlier.track("Send Message");
+            QVERIFY(!earlier.finish());
+        }
+        const QByteArray left = [&] {
+            QFile file(options.queueFile);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        QVERIFY(!left.isEmpty());
+        {
+            MixpanelInstance mixpanel(QString(), 0, options);
+            mixpanel.track("App Exited");
+            QVERIFY(!mixpanel.finish());
+        }
+        QFile file(options.queueFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), left);
         QCOMPARE(m_server->requests().size(), 0);
     }
 
