@@ -18,8 +18,8 @@ namespace OpenAI {
 // Where the service lives; any compatible service will do.
 [[nodiscard]] const Defaults::Key<QUrl>& baseURLKey();
 // The address the setting names: the public default when it is unset or empty,
-// otherwise exactly what it says, even when that is no address at all (a request
-// to it then fails without sending anything).
+// otherwise exactly what it says, parsed strictly, even when that is no address at
+// all (a request to it then fails without sending anything).
 [[nodiscard]] QUrl configuredBaseURL();
 
 struct Configuration {

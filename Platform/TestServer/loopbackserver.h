@@ -8,10 +8,13 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class QHttpServer;
@@ -109,6 +112,53 @@ private:
     Pace m_pace;
     int m_connections = 0;
     int m_open = 0;
+};
+
+// A server whose answer never ends: after reading a request it sends a 200 header
+// and then chunks of a chunked body, as fast as the connection takes them, until
+// the client closes the connection. It writes from threads of its own, so a busy
+// or blocked event loop in the test does not slow it down.
+class EndlessLoopbackServer {
+public:
+    EndlessLoopbackServer();
+    ~EndlessLoopbackServer();
+    EndlessLoopbackServer(const EndlessLoopbackServer&) = delete;
+    EndlessLoopbackServer& operator=(const EndlessLoopbackServer&) = delete;
+
+    [[nodiscard]] QUrl url() const;
+    [[nodiscard]] int connectionCount() const { return m_connections.load(); }
+    // Connections the client has not closed yet.
+    [[nodiscard]] int openConnections() const { return m_open.load(); }
+    // Bytes handed to the connections so far, all of them together.
+    [[nodiscard]] qint64 bytesWritten() const { return m_written.load(); }
+
+    // The most the two ends' socket buffers can hold between what this server has
+    // written and what the client has read from its socket.
+    [[nodiscard]] static qint64 socketBufferBytes();
+
+    // Blocks the calling thread (a test's event loop does not run meanwhile, as in
+    // an application whose main thread is busy) until the answer stalls, which
+    // means the client has stopped taking it in (its socket stayed full for a
+    // moment), or until more than `bytes` have been written, or the bound has
+    // passed. True when it stalled.
+    bool blockUntilStalledOrPast(qint64 bytes, std::chrono::milliseconds bound = std::chrono::seconds(20));
+
+private:
+    void acceptConnections();
+    void serve(int socket);
+
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<int> m_connections{0};
+    std::atomic<int> m_open{0};
+    std::atomic<qint64> m_written{0};
+    std::mutex m_mutex;
+    std::condition_variable m_progress;
+    bool m_stalled = false; // guarded by m_mutex
+    std::vector<int> m_sockets;
+    std::vector<std::thread> m_threads;
+    std::thread m_acceptor;
 };
 
 // A loopback address on which nothing listens: connections are refused.

@@ -242,6 +242,28 @@ private Q_SLOTS:
                      QStringLiteral(R"(invalidResponse("the answer is larger than 65536 bytes"))"));
         }
     }
+
+    // An answer that never ends, sent as fast as the connection carries it while
+    // the main thread is busy: the client stops taking it in until the thread reads
+    // again, then ends the request at the size limit and closes the connection.
+    void anEndlessAnswerEndsAtTheLimit() {
+        EndlessLoopbackServer endless;
+        Configuration c = configuration(endless.url());
+        c.maxResponseBytes = 1024 * 1024;
+        ChatService service(c);
+        QCoro::Task<ChatResult> request = service.chats(query());
+        QTRY_COMPARE_WITH_TIMEOUT(endless.connectionCount(), 1, 20000);
+        QVERIFY(
+            endless.blockUntilStalledOrPast(EndlessLoopbackServer::socketBufferBytes() + c.maxResponseBytes));
+        try {
+            (void)TestSupport::await(std::move(request), 20s);
+            QFAIL("the call succeeded");
+        } catch (const ServiceError& error) {
+            QCOMPARE(error.description(),
+                     QStringLiteral(R"(invalidResponse("the answer is larger than 1048576 bytes"))"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(endless.openConnections(), 0, 20000);
+    }
 };
 
 VELK_TEST_MAIN(ChatServiceTest)
