@@ -41,6 +41,19 @@ private:
     QObject* m_context;
 };
 
+// The one network manager of a thread's chat requests (the application makes them
+// all on the main thread). Each manager runs a thread of its own, so one per
+// request piles threads up while requests wait. The running requests hold it;
+// after the last one has ended it goes, and the next request makes it anew.
+std::shared_ptr<QNetworkAccessManager> sharedNetwork() {
+    thread_local std::weak_ptr<QNetworkAccessManager> current;
+    if (std::shared_ptr<QNetworkAccessManager> network = current.lock())
+        return network;
+    std::shared_ptr<QNetworkAccessManager> network(new QNetworkAccessManager, DeleteLater());
+    current = network;
+    return network;
+}
+
 QUrl endpoint(const QUrl& baseURL) {
     QUrl url = baseURL;
     QString path = url.path();
@@ -90,7 +103,7 @@ QUrl configuredBaseURL() {
 }
 
 ChatService::ChatService(Configuration configuration)
-    : m_configuration(std::move(configuration)), m_network(new QNetworkAccessManager, DeleteLater()),
+    : m_configuration(std::move(configuration)), m_network(sharedNetwork()),
       m_lifetime(std::make_unique<QObject>()) {}
 
 ChatService::~ChatService() {
