@@ -182,7 +182,11 @@ EndlessLoopbackServer::EndlessLoopbackServer() {
 }
 
 EndlessLoopbackServer::~EndlessLoopbackServer() {
-    m_stopping = true;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        m_progress.notify_all();
+    }
     // Wakes the threads blocked in accept(), recv() and send().
     ::shutdown(m_listener, SHUT_RDWR);
     m_acceptor.join();
@@ -242,6 +246,13 @@ void EndlessLoopbackServer::serve(int socket) {
         request.append(buffer, received);
     }
 
+    {
+        std::unique_lock lock(m_mutex);
+        ++m_requestsRead;
+        m_progress.notify_all();
+        m_progress.wait(lock, [this] { return m_answering || m_stopping; });
+    }
+
     // A socket that stays full this long is one the client has stopped reading.
     constexpr int stallMilliseconds = 100;
     const auto sendAll = [this, socket](const QByteArray& bytes) {
@@ -284,7 +295,12 @@ void EndlessLoopbackServer::serve(int socket) {
     m_progress.notify_all();
 }
 
-qint64 EndlessLoopbackServer::socketBufferBytes() {
+int EndlessLoopbackServer::requestsRead() const {
+    const std::lock_guard lock(m_mutex);
+    return m_requestsRead;
+}
+
+bool EndlessLoopbackServer::answerWhileBlocked(std::chrono::milliseconds bound) {
     // The third of the three numbers is the most the kernel lets a socket's buffer grow to.
     const auto largest = [](const char* path) {
         QFile file(QString::fromLatin1(path));
@@ -293,11 +309,12 @@ qint64 EndlessLoopbackServer::socketBufferBytes() {
         const QList<QByteArray> numbers = file.readAll().simplified().split(' ');
         return numbers.size() == 3 ? numbers[2].toLongLong() : 0;
     };
-    return largest("/proc/sys/net/ipv4/tcp_rmem") + largest("/proc/sys/net/ipv4/tcp_wmem");
-}
+    const qint64 bytes =
+        largest("/proc/sys/net/ipv4/tcp_rmem") + largest("/proc/sys/net/ipv4/tcp_wmem") + 1024 * 1024;
 
-bool EndlessLoopbackServer::blockUntilStalledOrPast(qint64 bytes, std::chrono::milliseconds bound) {
     std::unique_lock lock(m_mutex);
+    m_answering = true;
+    m_progress.notify_all();
     m_progress.wait_for(lock, bound, [this, bytes] { return m_stalled || m_written.load() > bytes; });
     return m_stalled;
 }

@@ -114,10 +114,11 @@ private:
     int m_open = 0;
 };
 
-// A server whose answer never ends: after reading a request it sends a 200 header
-// and then chunks of a chunked body, as fast as the connection takes them, until
-// the client closes the connection. It writes from threads of its own, so a busy
-// or blocked event loop in the test does not slow it down.
+// A server whose answer never ends: after reading a request it waits until the
+// test lets it answer, then sends a 200 header and chunks of a chunked body, as
+// fast as the connection takes them, until the client closes the connection. It
+// works in threads of its own, so a busy or blocked event loop in the test does
+// not slow it down.
 class EndlessLoopbackServer {
 public:
     EndlessLoopbackServer();
@@ -129,19 +130,18 @@ public:
     [[nodiscard]] int connectionCount() const { return m_connections.load(); }
     // Connections the client has not closed yet.
     [[nodiscard]] int openConnections() const { return m_open.load(); }
+    // Requests read in whole; each waits for answerWhileBlocked().
+    [[nodiscard]] int requestsRead() const;
     // Bytes handed to the connections so far, all of them together.
     [[nodiscard]] qint64 bytesWritten() const { return m_written.load(); }
 
-    // The most the two ends' socket buffers can hold between what this server has
-    // written and what the client has read from its socket.
-    [[nodiscard]] static qint64 socketBufferBytes();
-
-    // Blocks the calling thread (a test's event loop does not run meanwhile, as in
-    // an application whose main thread is busy) until the answer stalls, which
-    // means the client has stopped taking it in (its socket stayed full for a
-    // moment), or until more than `bytes` have been written, or the bound has
-    // passed. True when it stalled.
-    bool blockUntilStalledOrPast(qint64 bytes, std::chrono::milliseconds bound = std::chrono::seconds(20));
+    // Lets the connections answer, and blocks the calling thread meanwhile (a
+    // test's event loop does not run, as in an application whose main thread is
+    // busy) until the answer stalls: the client has stopped taking it in, and its
+    // socket stayed full for a moment. False when, instead, more was written than
+    // the two ends' socket buffers and a mebibyte besides can hold (the client
+    // reads on without a bound), or the bound passed first.
+    bool answerWhileBlocked(std::chrono::milliseconds bound = std::chrono::seconds(20));
 
 private:
     void acceptConnections();
@@ -153,9 +153,12 @@ private:
     std::atomic<int> m_connections{0};
     std::atomic<int> m_open{0};
     std::atomic<qint64> m_written{0};
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_progress;
-    bool m_stalled = false; // guarded by m_mutex
+    // Guarded by m_mutex.
+    int m_requestsRead = 0;
+    bool m_answering = false;
+    bool m_stalled = false;
     std::vector<int> m_sockets;
     std::vector<std::thread> m_threads;
     std::thread m_acceptor;

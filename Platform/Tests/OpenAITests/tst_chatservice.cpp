@@ -304,9 +304,9 @@ private Q_SLOTS:
         c.maxResponseBytes = 1024 * 1024;
         ChatService service(c);
         QCoro::Task<ChatResult> request = service.chats(query());
-        QTRY_COMPARE_WITH_TIMEOUT(endless.connectionCount(), 1, 20000);
-        QVERIFY(
-            endless.blockUntilStalledOrPast(EndlessLoopbackServer::socketBufferBytes() + c.maxResponseBytes));
+        // Once the service has the request, the answer is the network thread's to take in.
+        QTRY_COMPARE_WITH_TIMEOUT(endless.requestsRead(), 1, 20000);
+        QVERIFY(endless.answerWhileBlocked());
         try {
             (void)TestSupport::await(std::move(request), 20s);
             QFAIL("the call succeeded");
