@@ -1,5 +1,6 @@
 #include "mixpanel.h"
 
+#include "boundedreply.h"
 #include "date.h"
 #include "logger.h"
 
@@ -66,6 +67,18 @@ QUrl trackURL(const QUrl& host) {
     url.setPath(path + QStringLiteral("/track"));
     url.setQuery(QStringLiteral("ip=1"));
     return url;
+}
+
+QString failure(const QNetworkReply& reply, const Network::BoundedReply& bounds) {
+    switch (bounds.cut()) {
+    case Network::BoundedReply::Cut::tooLarge:
+        return QStringLiteral("the answer is larger than %1 bytes").arg(bounds.maxBytes());
+    case Network::BoundedReply::Cut::timedOut:
+        return QStringLiteral("no whole answer within the request time-out");
+    case Network::BoundedReply::Cut::no:
+        break;
+    }
+    return reply.errorString();
 }
 
 } // namespace
@@ -148,21 +161,26 @@ void MixpanelInstance::send() {
     QNetworkRequest request(trackURL(m_options.apiHost));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setRawHeader(QByteArrayLiteral("Accept"), QByteArrayLiteral("text/plain"));
-    request.setTransferTimeout(int(m_options.requestTimeout.count()));
     m_inFlight = true;
     QNetworkReply* reply = m_network->post(request, QJsonDocument(events).toJson(QJsonDocument::Compact));
-    connect(reply, &QNetworkReply::finished, this, [this, reply, insertIds] { finished(reply, insertIds); });
+    auto* bounds = new Network::BoundedReply(reply, m_options.maxResponseBytes, m_options.requestTimeout);
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, bounds, insertIds] { finished(reply, bounds, insertIds); });
 }
 
-void MixpanelInstance::finished(QNetworkReply* reply, const QStringList& insertIds) {
+void MixpanelInstance::finished(QNetworkReply* reply, Network::BoundedReply* bounds,
+                                const QStringList& insertIds) {
     reply->deleteLater();
     m_inFlight = false;
 
+    // An answer cut off by its size or the clock leaves the batch queued, like any
+    // request that fails; the service drops what it already has by the insert id.
+    const bool cut = bounds->cut() != Network::BoundedReply::Cut::no;
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
-    const QByteArray body = reply->isOpen() ? reply->readAll().trimmed() : QByteArray();
+    const int status = statusAttribute.isValid() && !cut ? statusAttribute.toInt() : 0;
+    const QByteArray body = bounds->takeBody().trimmed();
     const bool accepted =
-        reply->error() == QNetworkReply::NoError && status >= 200 && status < 300 && body != "0";
+        !cut && reply->error() == QNetworkReply::NoError && status >= 200 && status < 300 && body != "0";
     // The service turned these events down; sending them again cannot help,
     // and keeping them would hold up every later event.
     const bool refused = (status >= 400 && status < 500 && status != 408 && status != 429) ||
@@ -176,7 +194,7 @@ void MixpanelInstance::finished(QNetworkReply* reply, const QStringList& insertI
         if (refused)
             logger().error("Analytics events refused with status %ld", status);
         else
-            logger().info("Analytics events kept for the next flush: %{public}s", reply->errorString());
+            logger().info("Analytics events kept for the next flush: %{public}s", failure(*reply, *bounds));
     }
 
     Q_EMIT flushFinished(accepted);

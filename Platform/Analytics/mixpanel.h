@@ -17,6 +17,10 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 
+namespace Network {
+class BoundedReply;
+}
+
 // A usage-analytics client speaking Mixpanel's ingestion protocol: events are
 // queued with the project token, a timestamp, a distinct id kept across
 // launches and an insert id, and sent in batches to "<API host>/track". What is
@@ -36,7 +40,11 @@ using Properties = QJsonObject;
 
 struct Options {
     QUrl apiHost = Defaults::get(apiHostKey());
+    // The whole request, from sending it to the last byte of the answer.
     std::chrono::milliseconds requestTimeout{std::chrono::seconds(30)};
+    // The service answers a digit or a short JSON object; an answer larger than
+    // this is cut off rather than read into memory.
+    qint64 maxResponseBytes = 64 * 1024;
     // Beyond this many waiting events the oldest are dropped, so a host that
     // stays unreachable costs bounded memory.
     qsizetype maxQueueSize = 500;
@@ -82,7 +90,7 @@ Q_SIGNALS:
 
 private:
     void send();
-    void finished(QNetworkReply* reply, const QStringList& insertIds);
+    void finished(QNetworkReply* reply, Network::BoundedReply* bounds, const QStringList& insertIds);
     void restoreQueue();
     void saveQueue() const;
 

@@ -337,6 +337,24 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(options.queueFile));
     }
 
+    // An answer that never ends, sent as fast as the connection carries it while
+    // the thread is busy: the client stops taking it in, then ends the request at
+    // its size limit and closes the connection; the batch stays queued.
+    void anEndlessAnswerEndsAtTheLimit() {
+        EndlessLoopbackServer endless;
+        MixpanelInstance mixpanel(token, 0, optionsFor(endless.url()));
+        QSignalSpy finished(&mixpanel, &MixpanelInstance::flushFinished);
+        mixpanel.track("App Launched");
+        mixpanel.flush();
+        // Once the service has the request, the answer is the network thread's to take in.
+        QTRY_COMPARE_WITH_TIMEOUT(endless.requestsRead(), 1, 20000);
+        QVERIFY(endless.answerWhileBlocked());
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.first().first().toBool(), false);
+        QCOMPARE(names(mixpanel.queuedEvents()), QStringList{"App Launched"});
+        QTRY_COMPARE_WITH_TIMEOUT(endless.openConnections(), 0, 20000);
+    }
+
     void mainInstance() {
         QCOMPARE(Mixpanel::mainInstance(), nullptr);
         MixpanelInstance* first = Mixpanel::initialize(token, 1.0, optionsFor(m_server->url()));
