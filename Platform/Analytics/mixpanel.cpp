@@ -3,6 +3,7 @@
 #include "boundedreply.h"
 #include "date.h"
 #include "logger.h"
+#include "serviceaddress.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -90,6 +91,10 @@ const Defaults::Key<QUrl>& apiHostKey() {
     return key;
 }
 
+QUrl configuredAPIHost() {
+    return Network::configuredAddress(apiHostKey());
+}
+
 const Defaults::Key<QString>& distinctIdKey() {
     static const Defaults::Key<QString> key(QStringLiteral("analyticsDistinctID"), QString());
     return key;
@@ -144,6 +149,15 @@ void MixpanelInstance::time(const QString& event) {
 void MixpanelInstance::flush() {
     if (m_token.isEmpty() || m_queue.isEmpty())
         return;
+    // A host with a typing error is not the built-in one: the events, the token
+    // and the distinct id go nowhere rather than where the user pointed them away from.
+    if (!Network::isServiceAddress(m_options.apiHost)) {
+        if (!m_toldUnusableHost)
+            logger().error("%{public}s; events are kept, not sent",
+                           Network::whyNotAServiceAddress(apiHostKey().name(), m_options.apiHost));
+        m_toldUnusableHost = true;
+        return;
+    }
     // Whatever is queued meanwhile goes out when the running request succeeds.
     if (!m_inFlight)
         send();
