@@ -1,4 +1,5 @@
 #include "appcast.h"
+#include "loopbackserver.h"
 #include "standardupdatercontroller.h"
 #include "testsupport.h"
 #include "updatealerts.h"
@@ -311,6 +312,44 @@ private Q_SLOTS:
         awaitIdle(*controller.updater());
         QCOMPARE(m_alerts->alerts().size(), 1);
         QVERIFY(m_alerts->alerts()[0].errorMessage.contains("not a web address"));
+    }
+
+    // A feed that trickles in, a byte at a time, never stalls long; the fetch ends
+    // at its time-out all the same and closes the connection.
+    void aTricklingFeedEndsAtTheTimeOut() {
+        StreamingLoopbackServer trickle({1 << 20, 1, 20ms});
+        QUrl feedURL = trickle.url();
+        feedURL.setPath("/appcast.xml");
+        Defaults::set(UpdateSettings::feedURL, feedURL);
+
+        StandardUpdaterController controller(true, {.currentVersion = "1.0", .requestTimeout = 300ms});
+        controller.checkForUpdates();
+        awaitIdle(*controller.updater());
+        QCOMPARE(m_alerts->alerts().size(), 1);
+        QVERIFY2(m_alerts->alerts()[0].errorMessage.contains("did not send the feed within 0.3 seconds"),
+                 qPrintable(m_alerts->alerts()[0].errorMessage));
+        QTRY_COMPARE_WITH_TIMEOUT(trickle.openConnections(), 0, 20000);
+    }
+
+    // A feed that never ends, sent as fast as the connection carries it while the
+    // thread is busy: the fetch stops taking it in, then ends at the size limit
+    // and closes the connection.
+    void anEndlessFeedEndsAtTheLimit() {
+        EndlessLoopbackServer endless;
+        QUrl feedURL = endless.url();
+        feedURL.setPath("/appcast.xml");
+        Defaults::set(UpdateSettings::feedURL, feedURL);
+
+        StandardUpdaterController controller(true, {.currentVersion = "1.0"});
+        controller.checkForUpdates();
+        QTRY_COMPARE_WITH_TIMEOUT(endless.requestsRead(), 1, 20000);
+        QVERIFY(endless.answerWhileBlocked());
+        awaitIdle(*controller.updater());
+        QCOMPARE(m_alerts->alerts().size(), 1);
+        QCOMPARE(m_alerts->alerts()[0].kind, Kind::error);
+        QVERIFY2(m_alerts->alerts()[0].errorMessage.contains("larger than"),
+                 qPrintable(m_alerts->alerts()[0].errorMessage));
+        QTRY_COMPARE_WITH_TIMEOUT(endless.openConnections(), 0, 20000);
     }
 
     void theNewerVersionsPageOpensWhenAsked_data() {
