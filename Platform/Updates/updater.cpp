@@ -135,7 +135,7 @@ QCoro::Task<void> Updater::runCheck(bool userInitiated) {
     setSessionInProgress(true);
     m_schedule.stop();
     const QString current = currentVersion();
-    const QUrl feedURL = Defaults::get(UpdateSettings::feedURL);
+    const QUrl feedURL = UpdateSettings::configuredFeedURL();
     logger().info("Checking for updates at %{public}s (%{public}s)", feedURL.toString(),
                   userInitiated ? "asked by the user" : "scheduled");
 
