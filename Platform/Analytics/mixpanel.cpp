@@ -1,8 +1,10 @@
 #include "mixpanel.h"
 
+#include "boundedreply.h"
 #include "date.h"
 #include "logger.h"
 #include "regularfile.h"
+#include "serviceaddress.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -68,6 +70,18 @@ QUrl trackURL(const QUrl& host) {
     return url;
 }
 
+QString failure(const QNetworkReply& reply, const Network::BoundedReply& bounds) {
+    switch (bounds.cut()) {
+    case Network::BoundedReply::Cut::tooLarge:
+        return QStringLiteral("the answer is larger than %1 bytes").arg(bounds.maxBytes());
+    case Network::BoundedReply::Cut::timedOut:
+        return QStringLiteral("no whole answer within the request time-out");
+    case Network::BoundedReply::Cut::no:
+        break;
+    }
+    return reply.errorString();
+}
+
 } // namespace
 
 const Defaults::Key<QUrl>& apiHostKey() {
@@ -75,6 +89,10 @@ const Defaults::Key<QUrl>& apiHostKey() {
                                          QUrl(QStringLiteral("https://api.mixpanel.com")),
                                          Defaults::Domain::configuration);
     return key;
+}
+
+QUrl configuredAPIHost() {
+    return Network::configuredAddress(apiHostKey());
 }
 
 const Defaults::Key<QString>& distinctIdKey() {
@@ -131,6 +149,15 @@ void MixpanelInstance::time(const QString& event) {
 void MixpanelInstance::flush() {
     if (m_token.isEmpty() || m_queue.isEmpty())
         return;
+    // A host with a typing error is not the built-in one: the events, the token
+    // and the distinct id go nowhere rather than where the user pointed them away from.
+    if (!Network::isServiceAddress(m_options.apiHost)) {
+        if (!m_toldUnusableHost)
+            logger().error("%{public}s; events are kept, not sent",
+                           Network::whyNotAServiceAddress(apiHostKey().name(), m_options.apiHost));
+        m_toldUnusableHost = true;
+        return;
+    }
     // Whatever is queued meanwhile goes out when the running request succeeds.
     if (!m_inFlight)
         send();
@@ -148,21 +175,26 @@ void MixpanelInstance::send() {
     QNetworkRequest request(trackURL(m_options.apiHost));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setRawHeader(QByteArrayLiteral("Accept"), QByteArrayLiteral("text/plain"));
-    request.setTransferTimeout(int(m_options.requestTimeout.count()));
     m_inFlight = true;
     QNetworkReply* reply = m_network->post(request, QJsonDocument(events).toJson(QJsonDocument::Compact));
-    connect(reply, &QNetworkReply::finished, this, [this, reply, insertIds] { finished(reply, insertIds); });
+    auto* bounds = new Network::BoundedReply(reply, m_options.maxResponseBytes, m_options.requestTimeout);
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, bounds, insertIds] { finished(reply, bounds, insertIds); });
 }
 
-void MixpanelInstance::finished(QNetworkReply* reply, const QStringList& insertIds) {
+void MixpanelInstance::finished(QNetworkReply* reply, Network::BoundedReply* bounds,
+                                const QStringList& insertIds) {
     reply->deleteLater();
     m_inFlight = false;
 
+    // An answer cut off by its size or the clock leaves the batch queued, like any
+    // request that fails; the service drops what it already has by the insert id.
+    const bool cut = bounds->cut() != Network::BoundedReply::Cut::no;
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
-    const QByteArray body = reply->isOpen() ? reply->readAll().trimmed() : QByteArray();
+    const int status = statusAttribute.isValid() && !cut ? statusAttribute.toInt() : 0;
+    const QByteArray body = bounds->takeBody().trimmed();
     const bool accepted =
-        reply->error() == QNetworkReply::NoError && status >= 200 && status < 300 && body != "0";
+        !cut && reply->error() == QNetworkReply::NoError && status >= 200 && status < 300 && body != "0";
     // The service turned these events down; sending them again cannot help,
     // and keeping them would hold up every later event.
     const bool refused = (status >= 400 && status < 500 && status != 408 && status != 429) ||
@@ -176,7 +208,7 @@ void MixpanelInstance::finished(QNetworkReply* reply, const QStringList& insertI
         if (refused)
             logger().error("Analytics events refused with status %ld", status);
         else
-            logger().info("Analytics events kept for the next flush: %{public}s", reply->errorString());
+            logger().info("Analytics events kept for the next flush: %{public}s", failure(*reply, *bounds));
     }
 
     Q_EMIT flushFinished(accepted);

@@ -17,6 +17,10 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 
+namespace Network {
+class BoundedReply;
+}
+
 // A usage-analytics client speaking Mixpanel's ingestion protocol: events are
 // queued with the project token, a timestamp, a distinct id kept across
 // launches and an insert id, and sent in batches to "<API host>/track". What is
@@ -28,6 +32,10 @@ using Properties = QJsonObject;
 
 // Where events are sent.
 [[nodiscard]] const Defaults::Key<QUrl>& apiHostKey();
+// The host the setting names: the built-in one when it is unset or empty,
+// otherwise exactly what it says, parsed strictly, even when that is no address at
+// all (nothing is then sent).
+[[nodiscard]] QUrl configuredAPIHost();
 // The anonymous id of this user, made on first use and kept.
 [[nodiscard]] const Defaults::Key<QString>& distinctIdKey();
 // Where the events not sent by the end of a run wait for the next one:
@@ -35,8 +43,12 @@ using Properties = QJsonObject;
 [[nodiscard]] QString defaultQueueFile();
 
 struct Options {
-    QUrl apiHost = Defaults::get(apiHostKey());
+    QUrl apiHost = configuredAPIHost();
+    // The whole request, from sending it to the last byte of the answer.
     std::chrono::milliseconds requestTimeout{std::chrono::seconds(30)};
+    // The service answers a digit or a short JSON object; an answer larger than
+    // this is cut off rather than read into memory.
+    qint64 maxResponseBytes = 64 * 1024;
     // Beyond this many waiting events the oldest are dropped, so a host that
     // stays unreachable costs bounded memory.
     qsizetype maxQueueSize = 500;
@@ -65,6 +77,8 @@ public:
     void time(const QString& event);
     // Sends what is queued, one batch per request. Events whose request fails
     // stay queued for the next flush; events the service refuses are dropped.
+    // With an API host that is not an http(s) address nothing is sent (the first
+    // time, that is logged as an error) and the events stay queued.
     void flush();
     // For the end of the process: flushes and waits, at most the finish timeout,
     // until the queue is sent or a request fails; then, with a token, keeps what
@@ -82,7 +96,7 @@ Q_SIGNALS:
 
 private:
     void send();
-    void finished(QNetworkReply* reply, const QStringList& insertIds);
+    void finished(QNetworkReply* reply, Network::BoundedReply* bounds, const QStringList& insertIds);
     void restoreQueue();
     void saveQueue() const;
 
@@ -94,6 +108,7 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_network;
     QTimer m_flushTimer;
     bool m_inFlight = false;
+    bool m_toldUnusableHost = false;
 };
 
 // The process's main instance.

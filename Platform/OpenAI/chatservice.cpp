@@ -1,12 +1,14 @@
 #include "chatservice.h"
 
+#include "boundedreply.h"
+#include "serviceaddress.h"
+
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <coroutine>
@@ -39,14 +41,18 @@ private:
     QObject* m_context;
 };
 
-bool isServiceAddress(const QUrl& url) {
-    const QString scheme = url.scheme();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-           !url.host().isEmpty();
+// The one network manager of a thread's chat requests (the application makes them
+// all on the main thread). Each manager runs a thread of its own, so one per
+// request piles threads up while requests wait. The running requests hold it;
+// after the last one has ended it goes, and the next request makes it anew.
+std::shared_ptr<QNetworkAccessManager> sharedNetwork() {
+    thread_local std::weak_ptr<QNetworkAccessManager> current;
+    if (std::shared_ptr<QNetworkAccessManager> network = current.lock())
+        return network;
+    std::shared_ptr<QNetworkAccessManager> network(new QNetworkAccessManager, DeleteLater());
+    current = network;
+    return network;
 }
-
-// Why a request ended before its answer was whole.
-enum class EndedEarly { no, tooLarge, timedOut, cancelled };
 
 QUrl endpoint(const QUrl& baseURL) {
     QUrl url = baseURL;
@@ -93,21 +99,12 @@ const Defaults::Key<QUrl>& baseURLKey() {
 }
 
 QUrl configuredBaseURL() {
-    // Read as text: an address that does not parse must not read as the default,
-    // or the messages and the key would go to a host the user never named.
-    const Defaults::Key<QString> text(baseURLKey().name(), QString(), baseURLKey().domain());
-    const QString setting = Defaults::get(text);
-    if (setting.isEmpty())
-        return baseURLKey().defaultValue();
-    return QUrl(setting, QUrl::StrictMode);
+    return Network::configuredAddress(baseURLKey());
 }
 
 ChatService::ChatService(Configuration configuration)
-    : m_configuration(std::move(configuration)), m_network(new QNetworkAccessManager, DeleteLater()),
-      m_lifetime(std::make_unique<QObject>()) {
-    // A redirect would carry the bearer token to wherever it points.
-    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-}
+    : m_configuration(std::move(configuration)), m_network(sharedNetwork()),
+      m_lifetime(std::make_unique<QObject>()) {}
 
 ChatService::~ChatService() {
     // Ends the running requests; each resumes later, from the event loop.
@@ -119,56 +116,45 @@ QCoro::Task<ChatResult> ChatService::chats(ChatQuery query) {
     const Configuration configuration = m_configuration;
     const std::shared_ptr<QNetworkAccessManager> network = m_network;
 
-    if (!isServiceAddress(configuration.baseURL)) {
-        const QUrl& url = configuration.baseURL;
-        // The parser's explanation of an address that does not parse quotes its text.
-        const QString address = url.isValid() ? url.toString() : url.errorString();
+    if (!Network::isServiceAddress(configuration.baseURL))
         throw ServiceError::invalidBaseURL(
-            QStringLiteral("%1 is not an http(s) address: %2").arg(baseURLKey().name(), address));
-    }
+            Network::whyNotAServiceAddress(baseURLKey().name(), configuration.baseURL));
 
     QNetworkRequest request(endpoint(configuration.baseURL));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setRawHeader(QByteArrayLiteral("Authorization"), "Bearer " + configuration.token.toUtf8());
+    // A redirect would carry the bearer token to wherever it points.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
     const QByteArray body = QJsonDocument(query.toJson()).toJson(QJsonDocument::Compact);
     std::unique_ptr<QNetworkReply, DeleteLater> reply(network->post(request, body));
     QNetworkReply* raw = reply.get();
-
-    // Shared with the handlers below, which belong to the reply and may outlive this frame.
-    const auto endedEarly = std::make_shared<EndedEarly>(EndedEarly::no);
-    const auto end = [raw, endedEarly](EndedEarly why) {
-        // An answer already in whole is not ended by the clock or the service's
-        // end; only its size can still refuse it.
-        if (*endedEarly != EndedEarly::no || (raw->isFinished() && why != EndedEarly::tooLarge))
-            return;
-        *endedEarly = why;
-        raw->abort();
-    };
-    const qint64 limit = configuration.maxResponseBytes;
-    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [end, limit](qint64 received, qint64) {
-        if (received > limit)
-            end(EndedEarly::tooLarge);
-    });
     // The time-out bounds the whole request: an answer that trickles in is ended all the same.
-    auto* deadline = new QTimer(raw);
-    deadline->setSingleShot(true);
-    QObject::connect(deadline, &QTimer::timeout, raw, [end] { end(EndedEarly::timedOut); });
-    deadline->start(configuration.timeout);
-    QObject::connect(m_lifetime.get(), &QObject::destroyed, raw, [end] { end(EndedEarly::cancelled); });
+    auto* bounds = new Network::BoundedReply(raw, configuration.maxResponseBytes, configuration.timeout);
+    // Shared with the handler below, which belongs to the reply and may outlive this frame.
+    const auto cancelled = std::make_shared<bool>(false);
+    QObject::connect(m_lifetime.get(), &QObject::destroyed, raw, [raw, bounds, cancelled] {
+        // An answer already in whole, or already cut, is not ended by the service's end.
+        if (raw->isFinished() || bounds->cut() != Network::BoundedReply::Cut::no)
+            return;
+        *cancelled = true;
+        raw->abort();
+    });
 
     co_await raw;
     NextTurnOfTheEventLoop nextTurn(raw);
     co_await nextTurn;
 
-    switch (*endedEarly) {
-    case EndedEarly::tooLarge:
-        throw ServiceError::invalidResponse(QStringLiteral("the answer is larger than %1 bytes").arg(limit));
-    case EndedEarly::timedOut:
-        throw ServiceError::timedOut();
-    case EndedEarly::cancelled:
+    const QByteArray answer = bounds->takeBody();
+    if (*cancelled)
         throw ServiceError::cancelled();
-    case EndedEarly::no:
+    switch (bounds->cut()) {
+    case Network::BoundedReply::Cut::tooLarge:
+        throw ServiceError::invalidResponse(
+            QStringLiteral("the answer is larger than %1 bytes").arg(configuration.maxResponseBytes));
+    case Network::BoundedReply::Cut::timedOut:
+        throw ServiceError::timedOut();
+    case Network::BoundedReply::Cut::no:
         break;
     }
 
@@ -181,7 +167,7 @@ QCoro::Task<ChatResult> ChatService::chats(ChatQuery query) {
     if (status.isValid()) {
         const int code = status.toInt();
         if (code < 200 || code > 299)
-            throw ServiceError::httpStatus(code, errorMessage(raw->readAll(), configuration.token));
+            throw ServiceError::httpStatus(code, errorMessage(answer, configuration.token));
     }
     if (error != QNetworkReply::NoError)
         throw ServiceError::connectionFailed(raw->errorString());
@@ -190,7 +176,7 @@ QCoro::Task<ChatResult> ChatService::chats(ChatQuery query) {
 
     // Large answers are parsed away from the caller's thread.
     // Temporaries are kept out of co_await expressions: GCC 12 mishandles their lifetime there.
-    QFuture<Decoded> decoding = QtConcurrent::run(&decode, raw->readAll());
+    QFuture<Decoded> decoding = QtConcurrent::run(&decode, answer);
     Decoded decoded = co_await decoding;
     if (auto* failure = std::get_if<ServiceError>(&decoded))
         throw *failure;

@@ -11,21 +11,23 @@
 
 class QNetworkAccessManager;
 
-// A client of a chat-completions service over HTTP. Each client carries its own
-// connection state; a caller may make one per request.
+// A client of a chat-completions service over HTTP. A caller may make one per
+// request: the clients of a thread share one network manager, and with it its
+// connections and its one network thread.
 namespace OpenAI {
 
 // Where the service lives; any compatible service will do.
 [[nodiscard]] const Defaults::Key<QUrl>& baseURLKey();
 // The address the setting names: the public default when it is unset or empty,
-// otherwise exactly what it says, even when that is no address at all (a request
-// to it then fails without sending anything).
+// otherwise exactly what it says, parsed strictly, even when that is no address at
+// all (a request to it then fails without sending anything).
 [[nodiscard]] QUrl configuredBaseURL();
 
 struct Configuration {
     QString token;                      // sent as a bearer token
     QUrl baseURL = configuredBaseURL(); // "/chat/completions" is appended
-    // The whole request, from sending it to the last byte of the answer.
+    // The whole request, from making it to the last byte of the answer; a wait for
+    // a free connection of the shared manager (six per host over HTTP/1.1) counts.
     std::chrono::milliseconds timeout{std::chrono::seconds(60)};
     // Answers larger than this are refused rather than read into memory.
     qint64 maxResponseBytes = 16 * 1024 * 1024;
@@ -46,7 +48,8 @@ public:
 
 private:
     Configuration m_configuration;
-    // Shared with the running requests, which may outlive the service.
+    // The thread's shared manager, held by the running requests too, which may
+    // outlive the service.
     std::shared_ptr<QNetworkAccessManager> m_network;
     // Its end tells the running requests that the service is gone.
     std::unique_ptr<QObject> m_lifetime;

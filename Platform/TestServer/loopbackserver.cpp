@@ -1,5 +1,6 @@
 #include "loopbackserver.h"
 
+#include <QFile>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -8,6 +9,13 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -157,6 +165,158 @@ StreamingLoopbackServer::~StreamingLoopbackServer() = default;
 
 QUrl StreamingLoopbackServer::url() const {
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server->serverPort()));
+}
+
+EndlessLoopbackServer::EndlessLoopbackServer() {
+    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(m_listener, 64) != 0 ||
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        qFatal("the endless loopback server could not listen");
+    m_port = ntohs(address.sin_port);
+    m_acceptor = std::thread([this] { acceptConnections(); });
+}
+
+EndlessLoopbackServer::~EndlessLoopbackServer() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        m_progress.notify_all();
+    }
+    // Wakes the threads blocked in accept(), recv() and send().
+    ::shutdown(m_listener, SHUT_RDWR);
+    m_acceptor.join();
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const int socket : m_sockets)
+            ::shutdown(socket, SHUT_RDWR);
+    }
+    for (std::thread& thread : m_threads)
+        thread.join();
+    for (const int socket : m_sockets)
+        ::close(socket);
+    ::close(m_listener);
+}
+
+QUrl EndlessLoopbackServer::url() const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+}
+
+void EndlessLoopbackServer::acceptConnections() {
+    while (!m_stopping) {
+        const int socket = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (socket < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return;
+        }
+        const std::lock_guard lock(m_mutex);
+        m_sockets.push_back(socket);
+        ++m_connections;
+        ++m_open;
+        m_threads.emplace_back([this, socket] { serve(socket); });
+    }
+}
+
+void EndlessLoopbackServer::serve(int socket) {
+    // The request, up to the end of its body.
+    QByteArray request;
+    char buffer[16 * 1024];
+    for (;;) {
+        const qsizetype headerEnd = request.indexOf("\r\n\r\n");
+        if (headerEnd >= 0) {
+            qsizetype contentLength = 0;
+            for (const QByteArray& line : request.left(headerEnd).split('\n')) {
+                const QByteArray trimmed = line.trimmed();
+                if (trimmed.toLower().startsWith("content-length:"))
+                    contentLength = trimmed.mid(15).trimmed().toLongLong();
+            }
+            if (request.size() >= headerEnd + 4 + contentLength)
+                break;
+        }
+        const ssize_t received = ::recv(socket, buffer, sizeof buffer, 0);
+        if (received <= 0) {
+            --m_open;
+            return;
+        }
+        request.append(buffer, received);
+    }
+
+    {
+        std::unique_lock lock(m_mutex);
+        ++m_requestsRead;
+        m_progress.notify_all();
+        m_progress.wait(lock, [this] { return m_answering || m_stopping; });
+    }
+
+    // A socket that stays full this long is one the client has stopped reading.
+    constexpr int stallMilliseconds = 100;
+    const auto sendAll = [this, socket](const QByteArray& bytes) {
+        for (qsizetype sent = 0; sent < bytes.size();) {
+            pollfd writable{socket, POLLOUT, 0};
+            const int ready = ::poll(&writable, 1, stallMilliseconds);
+            if (ready == 0) {
+                const std::lock_guard lock(m_mutex);
+                m_stalled = true;
+                m_progress.notify_all();
+                continue;
+            }
+            if (m_stopping || (ready < 0 && errno != EINTR))
+                return false;
+            if (ready < 0)
+                continue;
+            const ssize_t count = ::send(socket, bytes.constData() + sent, size_t(bytes.size() - sent),
+                                         MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (count < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (count <= 0)
+                return false;
+            sent += count;
+            m_written += count;
+            const std::lock_guard lock(m_mutex);
+            m_stalled = false;
+            m_progress.notify_all();
+        }
+        return true;
+    };
+    constexpr qsizetype chunkSize = 64 * 1024;
+    const QByteArray chunk = QByteArray::number(chunkSize, 16) + "\r\n" + QByteArray(chunkSize, 'x') + "\r\n";
+    bool open =
+        sendAll("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
+    // Until the client closes: then a write fails (the connection was reset).
+    while (open && !m_stopping)
+        open = sendAll(chunk);
+    --m_open;
+    const std::lock_guard lock(m_mutex);
+    m_progress.notify_all();
+}
+
+int EndlessLoopbackServer::requestsRead() const {
+    const std::lock_guard lock(m_mutex);
+    return m_requestsRead;
+}
+
+bool EndlessLoopbackServer::answerWhileBlocked(std::chrono::milliseconds bound) {
+    // The third of the three numbers is the most the kernel lets a socket's buffer grow to.
+    const auto largest = [](const char* path) {
+        QFile file(QString::fromLatin1(path));
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("%s cannot be read", path);
+        const QList<QByteArray> numbers = file.readAll().simplified().split(' ');
+        return numbers.size() == 3 ? numbers[2].toLongLong() : 0;
+    };
+    const qint64 bytes =
+        largest("/proc/sys/net/ipv4/tcp_rmem") + largest("/proc/sys/net/ipv4/tcp_wmem") + 1024 * 1024;
+
+    std::unique_lock lock(m_mutex);
+    m_answering = true;
+    m_progress.notify_all();
+    m_progress.wait_for(lock, bound, [this, bytes] { return m_stalled || m_written.load() > bytes; });
+    return m_stalled;
 }
 
 QUrl refusingURL() {

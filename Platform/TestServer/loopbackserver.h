@@ -8,10 +8,13 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class QHttpServer;
@@ -109,6 +112,56 @@ private:
     Pace m_pace;
     int m_connections = 0;
     int m_open = 0;
+};
+
+// A server whose answer never ends: after reading a request it waits until the
+// test lets it answer, then sends a 200 header and chunks of a chunked body, as
+// fast as the connection takes them, until the client closes the connection. It
+// works in threads of its own, so a busy or blocked event loop in the test does
+// not slow it down.
+class EndlessLoopbackServer {
+public:
+    EndlessLoopbackServer();
+    ~EndlessLoopbackServer();
+    EndlessLoopbackServer(const EndlessLoopbackServer&) = delete;
+    EndlessLoopbackServer& operator=(const EndlessLoopbackServer&) = delete;
+
+    [[nodiscard]] QUrl url() const;
+    [[nodiscard]] int connectionCount() const { return m_connections.load(); }
+    // Connections the client has not closed yet.
+    [[nodiscard]] int openConnections() const { return m_open.load(); }
+    // Requests read in whole; each waits for answerWhileBlocked().
+    [[nodiscard]] int requestsRead() const;
+    // Bytes handed to the connections so far, all of them together.
+    [[nodiscard]] qint64 bytesWritten() const { return m_written.load(); }
+
+    // Lets the connections answer, and blocks the calling thread meanwhile (a
+    // test's event loop does not run, as in an application whose main thread is
+    // busy) until the answer stalls: the client has stopped taking it in, and its
+    // socket stayed full for a moment. False when, instead, more was written than
+    // the two ends' socket buffers and a mebibyte besides can hold (the client
+    // reads on without a bound), or the bound passed first.
+    bool answerWhileBlocked(std::chrono::milliseconds bound = std::chrono::seconds(20));
+
+private:
+    void acceptConnections();
+    void serve(int socket);
+
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<int> m_connections{0};
+    std::atomic<int> m_open{0};
+    std::atomic<qint64> m_written{0};
+    mutable std::mutex m_mutex;
+    std::condition_variable m_progress;
+    // Guarded by m_mutex.
+    int m_requestsRead = 0;
+    bool m_answering = false;
+    bool m_stalled = false;
+    std::vector<int> m_sockets;
+    std::vector<std::thread> m_threads;
+    std::thread m_acceptor;
 };
 
 // A loopback address on which nothing listens: connections are refused.

@@ -1,8 +1,10 @@
 #include "updater.h"
 
 #include "appcast.h"
+#include "boundedreply.h"
 #include "dependencies.h"
 #include "logger.h"
+#include "serviceaddress.h"
 #include "updatealerts.h"
 #include "updatesettings.h"
 #include "versioncomparison.h"
@@ -26,23 +28,37 @@ const Logger& logger() {
     return instance;
 }
 
+// Network objects are released from the event loop: the fetch resumes inside the
+// reply's own signal.
+struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
 // Fetches and reads the feed; throws UpdateError.
-QCoro::Task<Appcast> fetchAppcast(QUrl feedURL, std::chrono::milliseconds timeout) {
-    const QString scheme = feedURL.scheme().toLower();
-    if (!feedURL.isValid() || feedURL.host().isEmpty() ||
-        (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
-        throw UpdateError(
-            QStringLiteral("The update feed address \"%1\" is not a web address.").arg(feedURL.toString()));
+QCoro::Task<Appcast> fetchAppcast(QUrl feedURL, std::chrono::milliseconds timeout, qint64 maxBytes) {
+    if (!Network::isServiceAddress(feedURL))
+        throw UpdateError(QStringLiteral("The update feed address is not a web address (%1).")
+                              .arg(Network::whyNotAServiceAddress(UpdateSettings::feedURL.name(), feedURL)));
 
     // The manager belongs to this fetch rather than to the updater, so the reply
     // outlives an updater destroyed while it is under way.
-    QNetworkAccessManager network;
+    const std::unique_ptr<QNetworkAccessManager, DeleteLater> network(new QNetworkAccessManager);
     QNetworkRequest request(feedURL);
-    request.setTransferTimeout(int(timeout.count()));
     request.setRawHeader("Accept", "application/rss+xml, application/xml;q=0.9, text/xml;q=0.8");
-    const std::unique_ptr<QNetworkReply> reply(network.get(request));
+    const std::unique_ptr<QNetworkReply, DeleteLater> reply(network->get(request));
+    auto* bounds = new Network::BoundedReply(reply.get(), maxBytes, timeout);
     co_await reply.get();
 
+    const QByteArray body = bounds->takeBody();
+    switch (bounds->cut()) {
+    case Network::BoundedReply::Cut::tooLarge:
+        throw UpdateError(QStringLiteral("The update feed is larger than %1 bytes.").arg(maxBytes));
+    case Network::BoundedReply::Cut::timedOut:
+        throw UpdateError(QStringLiteral("The update server did not send the feed within %1 seconds.")
+                              .arg(std::chrono::duration<double>(timeout).count()));
+    case Network::BoundedReply::Cut::no:
+        break;
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
@@ -53,7 +69,7 @@ QCoro::Task<Appcast> fetchAppcast(QUrl feedURL, std::chrono::milliseconds timeou
     if (reply->error() != QNetworkReply::NoError)
         throw UpdateError(
             QStringLiteral("The update server could not be reached: %1").arg(reply->errorString()));
-    co_return Appcast::parse(reply->readAll(), reply->url());
+    co_return Appcast::parse(body, reply->url());
 }
 
 } // namespace
@@ -119,14 +135,15 @@ QCoro::Task<void> Updater::runCheck(bool userInitiated) {
     setSessionInProgress(true);
     m_schedule.stop();
     const QString current = currentVersion();
-    const QUrl feedURL = Defaults::get(UpdateSettings::feedURL);
+    const QUrl feedURL = UpdateSettings::configuredFeedURL();
     logger().info("Checking for updates at %{public}s (%{public}s)", feedURL.toString(),
                   userInitiated ? "asked by the user" : "scheduled");
 
     std::optional<AppcastItem> newer;
     QString failure;
     try {
-        const Appcast appcast = co_await fetchAppcast(feedURL, m_options.requestTimeout);
+        const Appcast appcast =
+            co_await fetchAppcast(feedURL, m_options.requestTimeout, m_options.maxFeedBytes);
         const std::optional<AppcastItem> newest = appcast.newestItem();
         if (!newest)
             throw UpdateError(QStringLiteral("The update feed lists no versions."));

@@ -12,8 +12,11 @@ struct UpdaterOptions {
     QString currentVersion;
     // Time between scheduled checks, counted from the end of the last check.
     std::chrono::milliseconds checkInterval = std::chrono::hours(24);
-    // How long the feed may stall before the fetch fails.
+    // How long the whole fetch of the feed may take, however its answer trickles in.
     std::chrono::milliseconds requestTimeout = std::chrono::seconds(30);
+    // A feed larger than this is cut off rather than read into memory; a feed of
+    // hundreds of releases with their notes stays well below it.
+    qint64 maxFeedBytes = 8 * 1024 * 1024;
 };
 
 // Finds out whether a newer version of the application has been published. It

@@ -429,6 +429,88 @@ private Q_SLOTS:
         }
     }
 
+    // An answer that never ends, sent as fast as the connection carries it while
+    // the thread is busy: the client stops taking it in, then ends the request at
+    // its size limit and closes the connection; the batch stays queued.
+    void anEndlessAnswerEndsAtTheLimit() {
+        EndlessLoopbackServer endless;
+        MixpanelInstance mixpanel(token, 0, optionsFor(endless.url()));
+        QSignalSpy finished(&mixpanel, &MixpanelInstance::flushFinished);
+        mixpanel.track("App Launched");
+        mixpanel.flush();
+        // Once the service has the request, the answer is the network thread's to take in.
+        QTRY_COMPARE_WITH_TIMEOUT(endless.requestsRead(), 1, 20000);
+        QVERIFY(endless.answerWhileBlocked());
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.first().first().toBool(), false);
+        QCOMPARE(names(mixpanel.queuedEvents()), QStringList{"App Launched"});
+        QTRY_COMPARE_WITH_TIMEOUT(endless.openConnections(), 0, 20000);
+    }
+
+    // Only an unset or empty setting means the built-in host. An address with a
+    // typing error is not read as that default: it is an error, logged once, and
+    // the events stay queued.
+    void theHostSetting_data() {
+        QTest::addColumn<QString>("setting"); // %1: the loopback server's port
+        QTest::addColumn<QString>("host");    // what is read; empty: not an address
+        QTest::newRow("unset") << QString() << "https://api.mixpanel.com";
+        QTest::newRow("empty") << ""
+                               << "https://api.mixpanel.com";
+        QTest::newRow("http") << "http://127.0.0.1:%1/ana"
+                              << "http://127.0.0.1:%1/ana";
+        QTest::newRow("a blank in the path") << "http://127.0.0.1:%1/ana lytics"
+                                             << "";
+        QTest::newRow("a stray percent sign") << "http://127.0.0.1:%1/ana%lytics"
+                                              << "";
+        QTest::newRow("a blank in the host") << "http://127.0.0.1 :%1"
+                                             << "";
+        QTest::newRow("no scheme") << "127.0.0.1:%1"
+                                   << "";
+        QTest::newRow("another scheme") << "ftp://127.0.0.1:%1"
+                                        << "";
+        QTest::newRow("no host") << "http:///track"
+                                 << "";
+    }
+    void theHostSetting() {
+        QFETCH(QString, setting);
+        QFETCH(QString, host);
+        const QString port = QString::number(m_server->url().port());
+        m_server->on("/ana/track", [](const RecordedRequest&) {
+            return CannedResponse{200, "1", "text/plain"};
+        });
+        const Defaults::Key<QString> text(apiHostKey().name(), QString(), apiHostKey().domain());
+        if (!setting.isNull())
+            Defaults::set(text, setting.arg(port));
+
+        Options options;
+        options.queueFile = QString();
+        options.finishTimeout = 10s;
+        LogCapture log;
+        MixpanelInstance mixpanel(token, 0, options);
+        if (host.startsWith("https://api.mixpanel.com")) {
+            QCOMPARE(mixpanel.options().apiHost, QUrl(host));
+            return; // nothing is sent to the built-in host from a test
+        }
+        mixpanel.track("App Launched");
+        mixpanel.flush();
+        mixpanel.track("App Exited");
+        const bool sent = mixpanel.finish();
+
+        QCOMPARE(sent, !host.isEmpty());
+        QCOMPARE(m_server->requests().size(), host.isEmpty() ? 0 : 2);
+        if (host.isEmpty()) {
+            QVERIFY(mixpanel.options().apiHost != QUrl("https://api.mixpanel.com"));
+            QCOMPARE(names(mixpanel.queuedEvents()), (QStringList{"App Launched", "App Exited"}));
+            const QStringList errors = log.texts("Analytics");
+            QCOMPARE(errors.size(), 1);
+            QVERIFY2(errors.first().startsWith("analyticsAPIHost is not an http(s) address"),
+                     qPrintable(errors.first()));
+        } else {
+            QCOMPARE(mixpanel.options().apiHost, QUrl(host.arg(port)));
+            QCOMPARE(m_server->requests().first().path, QStringLiteral("/ana/track"));
+        }
+    }
+
     void mainInstance() {
         QCOMPARE(Mixpanel::mainInstance(), nullptr);
         MixpanelInstance* first = Mixpanel::initialize(token, 1.0, optionsFor(m_server->url()));

@@ -2,8 +2,12 @@
 #include "loopbackserver.h"
 #include "testsupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <vector>
 
 using namespace OpenAI;
 using namespace std::chrono_literals;
@@ -38,6 +42,19 @@ Configuration configuration(const QUrl& baseURL, std::chrono::milliseconds timeo
     c.baseURL = baseURL;
     c.timeout = timeout;
     return c;
+}
+
+// The threads of this process that Qt's network managers run, by the name Linux
+// keeps of each thread (the first 15 bytes of the class name Qt gives it).
+int networkThreads() {
+    int count = 0;
+    for (const QFileInfo& task :
+         QDir(QStringLiteral("/proc/self/task")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(task.filePath() + QStringLiteral("/comm"));
+        if (name.open(QIODevice::ReadOnly) && name.readAll().startsWith("QNetworkAccess"))
+            ++count;
+    }
+    return count;
 }
 
 QUrl withPath(QUrl url, const QString& path) {
@@ -241,6 +258,63 @@ private Q_SLOTS:
             QCOMPARE(error.description(),
                      QStringLiteral(R"(invalidResponse("the answer is larger than 65536 bytes"))"));
         }
+    }
+
+    // However many services a thread makes, their requests share one network
+    // manager and so one network thread; ending a service ends its own requests only.
+    void requestsShareOneNetworkThread() {
+        LoopbackServer server;
+        server.on("/chat/completions", [](const RecordedRequest&) {
+            return CannedResponse{200, {}, {}, true};
+        });
+        std::vector<std::unique_ptr<ChatService>> services;
+        std::vector<QCoro::Task<ChatResult>> requests;
+        for (int i = 0; i < 20; ++i) {
+            Configuration c = configuration(server.url());
+            c.token = QStringLiteral("sk-%1").arg(i);
+            services.push_back(std::make_unique<ChatService>(c));
+            requests.push_back(services.back()->chats(query()));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!server.requests().isEmpty(), 20000);
+        QCOMPARE(networkThreads(), 1);
+        // Each request still goes out with its own service's token.
+        for (const RecordedRequest& sent : server.requests())
+            QVERIFY(sent.headers.value("authorization").startsWith("Bearer sk-"));
+
+        for (qsizetype i = 0; i < 20; ++i) {
+            services[i].reset();
+            try {
+                (void)TestSupport::await(std::move(requests[i]), 20s);
+                QFAIL("the call succeeded");
+            } catch (const ServiceError& error) {
+                QCOMPARE(error.kind(), ServiceError::Kind::cancelled);
+            }
+            // The others are still under way.
+            for (qsizetype later = i + 1; later < 20; ++later)
+                QVERIFY(!requests[later].isReady());
+        }
+    }
+
+    // An answer that never ends, sent as fast as the connection carries it while
+    // the main thread is busy: the client stops taking it in until the thread reads
+    // again, then ends the request at the size limit and closes the connection.
+    void anEndlessAnswerEndsAtTheLimit() {
+        EndlessLoopbackServer endless;
+        Configuration c = configuration(endless.url());
+        c.maxResponseBytes = 1024 * 1024;
+        ChatService service(c);
+        QCoro::Task<ChatResult> request = service.chats(query());
+        // Once the service has the request, the answer is the network thread's to take in.
+        QTRY_COMPARE_WITH_TIMEOUT(endless.requestsRead(), 1, 20000);
+        QVERIFY(endless.answerWhileBlocked());
+        try {
+            (void)TestSupport::await(std::move(request), 20s);
+            QFAIL("the call succeeded");
+        } catch (const ServiceError& error) {
+            QCOMPARE(error.description(),
+                     QStringLiteral(R"(invalidResponse("the answer is larger than 1048576 bytes"))"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(endless.openConnections(), 0, 20000);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "appcast.h"
+#include "loopbackserver.h"
 #include "standardupdatercontroller.h"
 #include "testsupport.h"
 #include "updatealerts.h"
@@ -304,13 +305,87 @@ private Q_SLOTS:
         QVERIFY(controller.updater()->canCheckForUpdates());
     }
 
-    void unusableFeedAddressIsAnError() {
-        Defaults::set(UpdateSettings::feedURL, QUrl("file:///etc/passwd"));
+    // Only an unset or empty setting means the built-in feed. An address with a
+    // typing error is not read as that default: the check fails without fetching.
+    void theFeedSetting_data() {
+        QTest::addColumn<QString>("setting"); // %1: the feed server's port
+        QTest::addColumn<bool>("fetched");
+        QTest::newRow("http") << "http://127.0.0.1:%1/appcast.xml" << true;
+        QTest::newRow("a blank in the path") << "http://127.0.0.1:%1/app cast.xml" << false;
+        QTest::newRow("a stray percent sign") << "http://127.0.0.1:%1/app%.xml" << false;
+        QTest::newRow("a blank in the host") << "http://127.0.0.1 :%1/appcast.xml" << false;
+        QTest::newRow("no scheme") << "127.0.0.1:%1/appcast.xml" << false;
+        QTest::newRow("a local file") << "file:///etc/passwd" << false;
+        QTest::newRow("no host") << "http:///appcast.xml" << false;
+    }
+    void theFeedSetting() {
+        QFETCH(QString, setting);
+        QFETCH(bool, fetched);
+        FeedServer server;
+        server.serve(feed(release("1.0", "1.0")));
+        const Defaults::Key<QString> text(UpdateSettings::feedURL.name(), QString(),
+                                          UpdateSettings::feedURL.domain());
+        Defaults::set(text, setting.contains("%1") ? setting.arg(server.url().port()) : setting);
+
         StandardUpdaterController controller(true, {.currentVersion = "1.0"});
         controller.checkForUpdates();
         awaitIdle(*controller.updater());
+        QCOMPARE(server.hits(), fetched ? 1 : 0);
         QCOMPARE(m_alerts->alerts().size(), 1);
-        QVERIFY(m_alerts->alerts()[0].errorMessage.contains("not a web address"));
+        if (fetched) {
+            QCOMPARE(m_alerts->alerts()[0].kind, Kind::upToDate);
+        } else {
+            QCOMPARE(m_alerts->alerts()[0].kind, Kind::error);
+            QVERIFY2(m_alerts->alerts()[0].errorMessage.contains("not a web address"),
+                     qPrintable(m_alerts->alerts()[0].errorMessage));
+        }
+    }
+
+    void anUnsetOrEmptyFeedSettingMeansTheBuiltInFeed() {
+        const QUrl builtIn("https://updates.velk.app/appcast.xml");
+        QCOMPARE(UpdateSettings::configuredFeedURL(), builtIn);
+        Defaults::set(Defaults::Key<QString>(UpdateSettings::feedURL.name(), QString(),
+                                             UpdateSettings::feedURL.domain()),
+                      QString());
+        QCOMPARE(UpdateSettings::configuredFeedURL(), builtIn);
+    }
+
+    // A feed that trickles in, a byte at a time, never stalls long; the fetch ends
+    // at its time-out all the same and closes the connection.
+    void aTricklingFeedEndsAtTheTimeOut() {
+        StreamingLoopbackServer trickle({1 << 20, 1, 20ms});
+        QUrl feedURL = trickle.url();
+        feedURL.setPath("/appcast.xml");
+        Defaults::set(UpdateSettings::feedURL, feedURL);
+
+        StandardUpdaterController controller(true, {.currentVersion = "1.0", .requestTimeout = 300ms});
+        controller.checkForUpdates();
+        awaitIdle(*controller.updater());
+        QCOMPARE(m_alerts->alerts().size(), 1);
+        QVERIFY2(m_alerts->alerts()[0].errorMessage.contains("did not send the feed within 0.3 seconds"),
+                 qPrintable(m_alerts->alerts()[0].errorMessage));
+        QTRY_COMPARE_WITH_TIMEOUT(trickle.openConnections(), 0, 20000);
+    }
+
+    // A feed that never ends, sent as fast as the connection carries it while the
+    // thread is busy: the fetch stops taking it in, then ends at the size limit
+    // and closes the connection.
+    void anEndlessFeedEndsAtTheLimit() {
+        EndlessLoopbackServer endless;
+        QUrl feedURL = endless.url();
+        feedURL.setPath("/appcast.xml");
+        Defaults::set(UpdateSettings::feedURL, feedURL);
+
+        StandardUpdaterController controller(true, {.currentVersion = "1.0"});
+        controller.checkForUpdates();
+        QTRY_COMPARE_WITH_TIMEOUT(endless.requestsRead(), 1, 20000);
+        QVERIFY(endless.answerWhileBlocked());
+        awaitIdle(*controller.updater());
+        QCOMPARE(m_alerts->alerts().size(), 1);
+        QCOMPARE(m_alerts->alerts()[0].kind, Kind::error);
+        QVERIFY2(m_alerts->alerts()[0].errorMessage.contains("larger than"),
+                 qPrintable(m_alerts->alerts()[0].errorMessage));
+        QTRY_COMPARE_WITH_TIMEOUT(endless.openConnections(), 0, 20000);
     }
 
     void theNewerVersionsPageOpensWhenAsked_data() {

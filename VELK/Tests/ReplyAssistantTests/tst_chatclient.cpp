@@ -343,6 +343,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("setting"); // %1: the loopback server's port
         QTest::addColumn<bool>("sent");
         QTest::newRow("a blank in the host") << "http://my llm.local:%1/v1" << false;
+        QTest::newRow("a blank in the path") << "http://127.0.0.1:%1/v 1" << false;
+        QTest::newRow("a stray percent sign") << "http://127.0.0.1:%1/v1%" << false;
         QTest::newRow("no scheme") << "127.0.0.1:%1/v1" << false;
         QTest::newRow("another scheme") << "ftp://127.0.0.1:%1/v1" << false;
         QTest::newRow("no host") << "http:///v1" << false;
