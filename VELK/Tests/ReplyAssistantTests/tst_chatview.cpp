@@ -7,6 +7,7 @@
 #include "dismissbuttonstate.h"
 #include "messagegrouplistmodel.h"
 #include "replyassistantfixtures.h"
+#include "theme.h"
 #include "viewharness.h"
 #include "viewlookup.h"
 
@@ -520,6 +521,71 @@ private Q_SLOTS:
         QVERIFY(!findIn(list.row("Ada Lovelace"), "initialsAvatar")->isVisible());
         QVERIFY(!findIn(list.row("Bob Stone"), "avatarImage")->isVisible());
         QVERIFY(findIn(list.row("Bob Stone"), "initialsAvatar")->isVisible());
+    }
+
+    // A bubble is its text with the padding around it: as tall as the lines the text
+    // shows at the bubble's final width, whatever widths the row passed through while
+    // it was laid out (one-line texts whose width is not a whole number of pixels
+    // once came out a line too tall).
+    void bubblesAreAsTallAsTheLinesTheyShow() {
+        struct Bubble {
+            QString sender;
+            QString text;
+            int lines;
+        };
+        const QList<Bubble> bubbles{
+            {kAda, "Are we still on for dinner tonight?", 1},
+            {kAda, "I can book the table for 8 if that works for you", 1},
+            {kBob, "Did you get a chance to look at the slides I sent?", 1},
+            {kCyd, "Happy birthday!! Hope you have a great one", 1},
+            {kDee, "ok", 1},
+            {kEve, QStringLiteral("all work and no play makes a dull day ").repeated(3).trimmed(), 2},
+        };
+        Services services;
+        QList<Message> messages;
+        for (const Bubble& bubble : bubbles) {
+            Message waiting = message(messages.size() + 1, bubble.sender, 10 + messages.size());
+            waiting.attributedBody = bubble.text;
+            messages.append(waiting);
+        }
+        services.setMessages(messages);
+        ShownList list({480, 1400});
+        QTRY_COMPARE_WITH_TIMEOUT(list.rows().size(), 5, 10000);
+        list.settle();
+
+        const auto textOf = [](QQuickItem* bubble) { return bubble->childItems().first(); };
+        const auto checkHeights = [&] {
+            QList<QQuickItem*> shown;
+            for (QQuickItem* row : list.rows())
+                shown += findAllIn(row, "messageBubble");
+            QCOMPARE(shown.size(), bubbles.size());
+            // A single word never wraps: its height is the height of one line.
+            const auto word = std::find_if(shown.cbegin(), shown.cend(), [&textOf](QQuickItem* bubble) {
+                return textOf(bubble)->property("text").toString() == QStringLiteral("ok");
+            });
+            QVERIFY(word != shown.cend());
+            const qreal lineHeight = textOf(*word)->implicitHeight();
+            QVERIFY(lineHeight > 0);
+            for (QQuickItem* bubble : shown) {
+                QQuickItem* text = textOf(bubble);
+                const QString shownText = text->property("text").toString();
+                const auto expected =
+                    std::find_if(bubbles.cbegin(), bubbles.cend(),
+                                 [&shownText](const Bubble& b) { return b.text == shownText; });
+                QVERIFY(expected != bubbles.cend());
+                QCOMPARE(text->property("lineCount").toInt(), expected->lines);
+                QCOMPARE(bubble->height(), expected->lines * lineHeight + 2 * Theme::padding());
+                QCOMPARE(text->y(), Theme::padding());
+            }
+        };
+        checkHeights();
+        if (QTest::currentTestFailed())
+            return;
+        // Opening a panel lays the row out again.
+        list.harness.hover(findAllIn(list.row("Ada Lovelace"), "messageBubble").last());
+        list.settle();
+        QVERIFY(list.panelShown("Ada Lovelace"));
+        checkHeights();
     }
 
     void everyBubbleHoldsItsText() {
