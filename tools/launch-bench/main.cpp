@@ -16,6 +16,7 @@
 #include "launchprobe.h"
 #include "messagegroupsfetcher.h"
 #include "qtdesktopshell.h"
+#include "restprobe.h"
 #include "velkapp.h"
 
 #include <QApplication>
@@ -82,6 +83,11 @@ int runLaunch(int argc, char** argv, int seconds) {
     probe.countQueries();
     VELKApp app(std::make_unique<QtDesktopShell>(), VELKApp::Environment::live());
     probe.watch(Dependencies::get<MessageGroupsFetcherDependency>());
+    std::optional<RestProbe> rest;
+    if (const std::optional<RestProbe::Settings> settings = RestProbe::requested()) {
+        rest.emplace(*settings, reportLine);
+        rest->watch(Dependencies::get<MessageGroupsFetcherDependency>());
+    }
 
     // From a thread of its own, so that the window ends on time even while the main
     // thread is stalled.
@@ -230,6 +236,7 @@ int runParent(const QString& home, int seconds, int queryRuns, bool keepSettings
         << number(launch.value(QStringLiteral("longestStall")).toDouble() * 1000, 0) << " ms; "
         << launch.value(QStringLiteral("stalls")) << " stalls over 100 ms, "
         << number(launch.value(QStringLiteral("stalled")).toDouble(), 2) << " s in all\n";
+    RestProbe::print(launch, out);
     return 0;
 }
 
@@ -259,9 +266,12 @@ int main(int argc, char** argv) {
     const QCommandLineOption log(QStringLiteral("log"),
                                  QStringLiteral("Write what the children print to FILE."),
                                  QStringLiteral("FILE"));
+    RestProbe::addOption(parser);
     parser.addOptions({seconds, queryRuns, keepSettings, log});
     parser.addPositionalArgument(QStringLiteral("home"), QStringLiteral("A home the demo-home tool wrote."));
     parser.process(app);
+    if (!RestProbe::passOption(parser))
+        parser.showHelp(2);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
     bool secondsOk = false, runsOk = false;
