@@ -221,7 +221,8 @@ int runParent(const QString& home, int seconds, int queryRuns, bool keepSettings
         << "bare unanswered query     " << number(median(walls), 2) << " s wall, " << number(queryCpu, 2)
         << " s CPU (median of " << queryRuns << "), " << rows << " rows\n"
         << "launch window             " << number(launch.value(QStringLiteral("seconds")).toDouble(), 1)
-        << " s, offscreen" << (keepSettings ? ", settings of the last run" : ", fresh settings") << '\n'
+        << " s, " << environment.value(QStringLiteral("QT_QPA_PLATFORM"))
+        << (keepSettings ? ", settings of the last run" : ", fresh settings") << '\n'
         << "lists published           " << published.size() << "   (s:groups) "
         << published.join(QLatin1Char(' ')) << '\n'
         << "unanswered queries run    " << queries.size() << "   (start+wall s) "

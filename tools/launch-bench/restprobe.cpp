@@ -125,7 +125,8 @@ void RestProbe::print(const QHash<QString, QString>& figures, QTextStream& out) 
         << number(value("rest.cpu"), 1) << " % of a core (main thread " << number(value("rest.mainThread"), 1)
         << " %), RSS " << number(value("rest.rss"), 0) << " MB (at most " << number(value("rest.rssMax"), 0)
         << "), longest main-thread stall " << number(value("rest.longestStall") * 1000, 0) << " ms, "
-        << figures.value(QStringLiteral("rest.stalls")) << " stalls over 100 ms\n";
+        << figures.value(QStringLiteral("rest.stalls")) << " stalls over 100 ms, "
+        << figures.value(QStringLiteral("rest.frames")) << " frames drawn\n";
     if (settings->notches == 0)
         return;
     const QString wheel = figures.value(QStringLiteral("rest.wheel"));
@@ -209,7 +210,9 @@ void RestProbe::measure(qint64 firstListNanoseconds) {
     };
     sleepUntil(firstListNanoseconds / 1e9 + m_settings.afterSeconds);
 
+    QMetaObject::invokeMethod(this, &RestProbe::countFrames, Qt::QueuedConnection);
     const double start = seconds();
+    m_frames = 0;
     const double cpuBefore = processCpuSeconds();
     const double mainBefore = threadCpuSeconds(m_mainThread);
     {
@@ -227,6 +230,7 @@ void RestProbe::measure(qint64 firstListNanoseconds) {
     const double cpu = processCpuSeconds() - cpuBefore;
     const double mainThread = threadCpuSeconds(m_mainThread) - mainBefore;
     const double rss = residentMegabytes();
+    const int frames = m_frames;
     Stalls stalls;
     {
         std::lock_guard lock(m_mutex);
@@ -246,6 +250,7 @@ void RestProbe::measure(qint64 firstListNanoseconds) {
     m_report(QStringLiteral("rest.rssMax"), number(std::max(rssMax, rss), 1));
     m_report(QStringLiteral("rest.longestStall"), number(stalls.longest, 3));
     m_report(QStringLiteral("rest.stalls"), QString::number(stalls.over100ms));
+    m_report(QStringLiteral("rest.frames"), QString::number(frames));
     if (m_settings.notches == 0)
         return;
 
@@ -286,6 +291,14 @@ void RestProbe::measure(qint64 firstListNanoseconds) {
         std::this_thread::sleep_for(milliseconds(1500));
     }
     m_report(QStringLiteral("rest.wheel"), notches.join(QLatin1Char(' ')));
+}
+
+void RestProbe::countFrames() {
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (auto* quickWindow = qobject_cast<QQuickWindow*>(window); quickWindow && quickWindow->isVisible())
+            connect(
+                quickWindow, &QQuickWindow::frameSwapped, this, [this] { ++m_frames; }, Qt::DirectConnection);
+    }
 }
 
 void RestProbe::findList() {

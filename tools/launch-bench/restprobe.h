@@ -25,7 +25,7 @@ class QQuickWindow;
 // What the application costs once it has settled with nobody touching it: over a
 // window that starts some seconds after the first list is published, the share of a
 // core the process uses, its resident memory and how late a timer on the main thread
-// fires; then, for a number of single notches of the mouse wheel over the reply
+// fires, and how many frames it draws; then, for a number of single notches of the mouse wheel over the reply
 // list, the time until the list's content moves and until the next frame is drawn.
 // It runs under whatever platform the application runs on, so that under a display
 // server it counts what drawing costs.
@@ -66,6 +66,8 @@ private:
 
     void tick();
     void measure(qint64 firstListNanoseconds);
+    // Main thread: counts the frames every shown window draws from now on.
+    void countFrames();
     // Main thread: finds the reply list and the window it is drawn in.
     void findList();
     [[nodiscard]] double seconds() const { return m_clock.nsecsElapsed() / 1e9; }
@@ -87,6 +89,7 @@ private:
     QPointer<QQuickItem> m_list;
     const QPointingDevice* m_device = nullptr;
     QPointF m_wheelPoint;
+    std::atomic<int> m_frames{0};
     std::atomic<qint64> m_movedAt{-1};
     std::atomic<qint64> m_drawnAt{-1};
 };
