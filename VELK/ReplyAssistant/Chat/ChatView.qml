@@ -62,7 +62,7 @@ Item {
                         required property bool hasImage
                         required property var avatar
                         required property string initials
-                        required property var lastMessageDate
+                        required property string lastMessageTime
                         required property ChatViewState listState
 
                         objectName: "groupRow"
@@ -109,7 +109,7 @@ Item {
 
                             Text {
                                 objectName: "lastMessageTime"
-                                text: row.listState.relativeTime(row.lastMessageDate, row.listState.now)
+                                text: row.lastMessageTime
                                 font: UI.Theme.caption
                                 color: UI.Theme.secondaryForeground
                             }

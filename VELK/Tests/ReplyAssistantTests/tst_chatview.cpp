@@ -388,14 +388,41 @@ private Q_SLOTS:
         Services services;
         double now = 1000000;
         ScopedClock clock([&now] { return Date(now); });
-        services.setMessages({message(1, kAda, now - 125)});
+        services.setMessages(
+            {message(1, kAda, now - 125), message(2, kBob, now - 7200), message(3, kCyd, now - 65)});
         ShownList list;
-        QTRY_COMPARE_WITH_TIMEOUT(list.rows().size(), 1, 10000);
-        QQuickItem* time = findIn(list.row("Ada Lovelace"), "lastMessageTime");
-        QCOMPARE(time->property("text").toString(), QStringLiteral("2 min, 5 sec"));
+        QTRY_COMPARE_WITH_TIMEOUT(list.rows().size(), 3, 10000);
+        list.settle();
+        QQuickItem* adaTime = findIn(list.row("Ada Lovelace"), "lastMessageTime");
+        QQuickItem* bobTime = findIn(list.row("Bob Stone"), "lastMessageTime");
+        QCOMPARE(adaTime->property("text").toString(), QStringLiteral("2 min, 5 sec"));
+        QCOMPARE(bobTime->property("text").toString(), QStringLiteral("2 hr"));
+
+        // A row is told of a new time only when the text it shows changes.
+        MessageGroupListModel* rows = list.viewState->groups();
+        QSignalSpy announced(rows, &QAbstractItemModel::dataChanged);
+        QSignalSpy bobChanged(bobTime, SIGNAL(textChanged(QString)));
+        now += 0.5;
+        list.viewState->tick();
+        QCOMPARE(announced.size(), 0);
+        now += 0.5;
+        list.viewState->tick();
+        QCOMPARE(adaTime->property("text").toString(), QStringLiteral("2 min, 6 sec"));
+        QStringList told;
+        for (const QList<QVariant>& change : std::as_const(announced)) {
+            QCOMPARE(change.at(2).value<QList<int>>(),
+                     QList<int>{MessageGroupListModel::LastMessageTimeRole});
+            for (int row = change.at(0).toModelIndex().row(); row <= change.at(1).toModelIndex().row(); ++row)
+                told.append(rows->index(row).data(MessageGroupListModel::TitleRole).toString());
+        }
+        told.sort();
+        QCOMPARE(told, (QStringList{"Ada Lovelace", "Cyd Charisse"}));
+        QCOMPARE(bobChanged.size(), 0);
+
         now += 3600;
         list.viewState->tick();
-        QCOMPARE(time->property("text").toString(), QStringLiteral("1 hr, 2 min"));
+        QCOMPARE(adaTime->property("text").toString(), QStringLiteral("1 hr, 2 min"));
+        QCOMPARE(bobTime->property("text").toString(), QStringLiteral("3 hr"));
     }
 
     void relativeTimeTexts_data() {
