@@ -425,6 +425,75 @@ private Q_SLOTS:
         QCOMPARE(bobTime->property("text").toString(), QStringLiteral("3 hr"));
     }
 
+    // Every row is built, and asks for drafts, when the list is shown; but only the
+    // rows that reach into sight (or near it) are drawn. A row keeps its size either
+    // way, and its time is not laid out again while it is out of sight.
+    void onlyTheRowsInSightAreDrawn() {
+        Services services;
+        double now = 1000000;
+        ScopedClock clock([&now] { return Date(now); });
+        QList<Message> messages;
+        QString cards;
+        for (int i = 0; i < 20; ++i) {
+            const QString sender = QStringLiteral("+1555020%1").arg(i, 4, 10, QLatin1Char('0'));
+            cards += GroupingFixtures::card(QStringLiteral("Person"), QString::number(i), sender);
+            messages.append(message(i + 1, sender, now - 125 - i));
+        }
+        GroupingFixtures::writeAddressBook(services.home, cards);
+        services.setMessages(messages);
+        ShownList list({480, 600});
+        QTRY_COMPARE_WITH_TIMEOUT(list.rows().size(), 20, 10000);
+        list.settle();
+        QTRY_COMPARE_WITH_TIMEOUT(services.chat->requests.size(), 20, 10000);
+
+        auto* scroll = list.harness.find("groupList");
+        const qreal viewport = scroll->height();
+        QVERIFY(scroll->property("contentHeight").toReal() > 3 * viewport);
+        QHash<QQuickItem*, qreal> heights;
+        for (QQuickItem* row : list.rows())
+            heights.insert(row, row->height());
+        const auto checkSight = [&] {
+            const qreal top = scroll->property("contentY").toReal();
+            int shown = 0;
+            for (QQuickItem* row : list.rows()) {
+                // In sight, or within half the list's height of it.
+                const bool near =
+                    row->y() < top + 1.5 * viewport && row->y() + row->height() > top - viewport / 2;
+                QCOMPARE(findIn(row, "groupHeader")->isVisible(), near);
+                QCOMPARE(row->height(), heights.value(row));
+                shown += near ? 1 : 0;
+            }
+            QVERIFY(shown > 0);
+            QVERIFY(shown < list.rows().size());
+        };
+        checkSight();
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem* first = list.rows().first();
+        QQuickItem* last = list.rows().last();
+        QVERIFY(findIn(first, "lastMessageTime")->isVisible());
+
+        // Out of sight a row's time changes without a text laid out again.
+        QSignalSpy firstTime(findIn(first, "lastMessageTime"), SIGNAL(textChanged(QString)));
+        QSignalSpy lastTime(findIn(last, "lastMessageTime"), SIGNAL(textChanged(QString)));
+        now += 1;
+        list.viewState->tick();
+        QCOMPARE(firstTime.size(), 1);
+        QCOMPARE(lastTime.size(), 0);
+
+        // Scrolled to the end, the last rows are drawn, with their time as it is now.
+        scroll->setProperty("contentY", scroll->property("contentHeight").toReal() - viewport);
+        list.settle();
+        checkSight();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(findIn(last, "lastMessageTime")->isVisible());
+        QCOMPARE(findIn(last, "lastMessageTime")->property("text").toString(),
+                 QStringLiteral("2 min, 25 sec"));
+        QVERIFY(!findIn(first, "groupHeader")->isVisible());
+        QCOMPARE(services.chat->requests.size(), 20);
+    }
+
     void relativeTimeTexts_data() {
         QTest::addColumn<double>("seconds");
         QTest::addColumn<QString>("text");
