@@ -22,6 +22,7 @@
 #include "launchprobe.h"
 #include "messagegroupsfetcher.h"
 #include "qtdesktopshell.h"
+#include "restprobe.h"
 #include "velkapp.h"
 
 #include <QApplication>
@@ -92,6 +93,11 @@ int runLaunch(int argc, char** argv, int seconds) {
     probe.countQueries();
     VELKApp app(std::make_unique<QtDesktopShell>(), VELKApp::Environment::live());
     probe.watch(Dependencies::get<MessageGroupsFetcherDependency>());
+    std::optional<RestProbe> rest;
+    if (const std::optional<RestProbe::Settings> settings = RestProbe::requested()) {
+        rest.emplace(*settings, reportLine);
+        rest->watch(Dependencies::get<MessageGroupsFetcherDependency>());
+    }
 
     // From a thread of its own, so that the window ends on time even while the main
     // thread is stalled.
@@ -225,7 +231,8 @@ int runParent(const QString& home, int seconds, int queryRuns, bool keepSettings
         << "bare unanswered query     " << number(median(walls), 2) << " s wall, " << number(queryCpu, 2)
         << " s CPU (median of " << queryRuns << "), " << rows << " rows\n"
         << "launch window             " << number(launch.value(QStringLiteral("seconds")).toDouble(), 1)
-        << " s, offscreen" << (keepSettings ? ", settings of the last run" : ", fresh settings") << '\n'
+        << " s, " << environment.value(QStringLiteral("QT_QPA_PLATFORM"))
+        << (keepSettings ? ", settings of the last run" : ", fresh settings") << '\n'
         << "lists published           " << published.size() << "   (s:groups) "
         << published.join(QLatin1Char(' ')) << '\n'
         << "unanswered queries run    " << queries.size() << "   (start+wall s) "
@@ -240,6 +247,7 @@ int runParent(const QString& home, int seconds, int queryRuns, bool keepSettings
         << number(launch.value(QStringLiteral("longestStall")).toDouble() * 1000, 0) << " ms; "
         << launch.value(QStringLiteral("stalls")) << " stalls over 100 ms, "
         << number(launch.value(QStringLiteral("stalled")).toDouble(), 2) << " s in all\n";
+    RestProbe::print(launch, out);
     return 0;
 }
 
@@ -485,6 +493,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption log(QStringLiteral("log"),
                                  QStringLiteral("Write what the children print to FILE."),
                                  QStringLiteral("FILE"));
+    RestProbe::addOption(parser);
     parser.addOptions({seconds, queryRuns, keepSettings, log});
     const QCommandLineOption hive(
         QStringLiteral("hive"),
@@ -492,6 +501,8 @@ int main(int argc, char** argv) {
     parser.addOption(hive);
     parser.addPositionalArgument(QStringLiteral("home"), QStringLiteral("A home the demo-home tool wrote."));
     parser.process(app);
+    if (!RestProbe::passOption(parser))
+        parser.showHelp(2);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
     bool secondsOk = false, runsOk = false;

@@ -8,7 +8,12 @@ import VELK.ReplyAssistant.Chat
 // The lower part of a row: the sender's waiting messages as bubbles and, while
 // the row is the open one, a preview of the reply under the pointer and one
 // button per drafted option.
-ColumnLayout {
+//
+// Plain columns, not layouts: a wrapped text's height follows its width, and a
+// layout does not follow that. It measured a bubble at the width the bubble had
+// before, set a width rounded to whole pixels (a fraction narrower than a one-line
+// text, which wrapped) and kept that height when the text went back to one line.
+Column {
     id: root
 
     // The row's MessageGroup.
@@ -33,11 +38,10 @@ ColumnLayout {
         onPointChanged: rowState.handlePointerMoved(rowHover.point.scenePosition)
     }
 
-    ColumnLayout {
+    Column {
+        id: bubbles
         objectName: "bubbles"
-        Layout.fillWidth: true
-        // Not bounded by the bubbles: they wrap at whatever width the row gives.
-        Layout.maximumWidth: Infinity
+        width: root.width
         spacing: 8
 
         Repeater {
@@ -51,18 +55,16 @@ ColumnLayout {
 
                 objectName: "messageBubble"
                 // As wide as its text, and no wider than the row: the text wraps then.
-                Layout.alignment: Qt.AlignLeft
-                Layout.fillWidth: true
-                Layout.maximumWidth: bubble.implicitWidth
-                implicitWidth: bubbleText.implicitWidth + 2 * UI.Theme.padding
-                implicitHeight: bubbleText.implicitHeight + 2 * UI.Theme.padding
+                width: Math.min(bubbleText.implicitWidth + 2 * UI.Theme.padding, bubble.parent.width)
+                height: bubbleText.height + 2 * UI.Theme.padding
                 radius: 10
                 color: UI.Theme.withOpacity(UI.Theme.grey, 0.2)
 
                 Text {
                     id: bubbleText
-                    anchors.fill: parent
-                    anchors.margins: UI.Theme.padding
+                    x: UI.Theme.padding
+                    y: UI.Theme.padding
+                    width: bubble.width - 2 * UI.Theme.padding
                     text: bubble.modelData
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
@@ -75,14 +77,19 @@ ColumnLayout {
 
     // Made while the row is the open one only: every row of a long list is built up
     // front, and the panel (preview, effects, buttons) would be most of each row.
-    Loader {
-        id: panelLoader
+    Item {
         objectName: "replyPanel"
-        Layout.fillWidth: true
-        Layout.topMargin: 4
+        width: root.width
+        height: panelLoader.height + 4
         visible: rowState.isVisible
-        active: rowState.isVisible
-        sourceComponent: panel
+
+        Loader {
+            id: panelLoader
+            y: 4
+            width: parent.width
+            active: rowState.isVisible
+            sourceComponent: panel
+        }
     }
     Binding {
         target: panelLoader.item

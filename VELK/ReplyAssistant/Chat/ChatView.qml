@@ -44,6 +44,15 @@ Item {
                 }
             }
 
+            // Every row is built up front; only those in sight are drawn.
+            RowsInSight {
+                objectName: "rowsInSight"
+                rows: rows
+                viewportY: scroll.contentY - rows.y
+                viewportHeight: scroll.height
+                margin: scroll.height / 2
+            }
+
             Column {
                 id: rows
                 width: scroll.width
@@ -62,8 +71,13 @@ Item {
                         required property bool hasImage
                         required property var avatar
                         required property string initials
-                        required property var lastMessageDate
+                        required property string lastMessageTime
                         required property ChatViewState listState
+
+                        // Set by RowsInSight once the column has placed the row, before
+                        // anything is drawn. Out of sight the row keeps its size but draws
+                        // nothing, and its time is not laid out again as it moves on.
+                        property bool inSight: true
 
                         objectName: "groupRow"
                         width: row.parent.width
@@ -73,6 +87,8 @@ Item {
                         // up front, cost more than it gave (each part simply spans the row).
                         Column {
                             id: rowContent
+                            objectName: "rowContent"
+                            visible: row.inSight
                             anchors.fill: parent
                             anchors.margins: UI.Theme.padding
                             topPadding: 20
@@ -109,7 +125,11 @@ Item {
 
                             Text {
                                 objectName: "lastMessageTime"
-                                text: row.listState.relativeTime(row.lastMessageDate, row.listState.now)
+                                // Empty out of sight, where the time changes without a text
+                                // to lay out again. An empty text is a line high all the same,
+                                // and as wide as the row so that the column keeps its place.
+                                width: rowContent.width
+                                text: row.inSight ? row.lastMessageTime : ""
                                 font: UI.Theme.caption
                                 color: UI.Theme.secondaryForeground
                             }

@@ -19,6 +19,10 @@ ChatViewState::ChatViewState(QObject* parent)
         m_styleOptions.append(option);
     }
     m_groups->setListValue(QVariant::fromValue(this));
+    m_groups->setTimeText([this](const MessageGroup& group) {
+        const std::optional<double> date = MessageGroupListModel::lastMessageDate(group);
+        return relativeTime(date ? QVariant(*date) : QVariant(), m_now);
+    });
     m_groups->setGroups(m_viewModel->messageGroups());
     connect(m_viewModel, &ChatViewModel::messageGroupsChanged, this,
             [this] { m_groups->setGroups(m_viewModel->messageGroups()); });
@@ -105,7 +109,7 @@ void ChatViewState::logStyleChange(ConversationStyle style) {
 
 void ChatViewState::tick() {
     m_now = Date::now().timeIntervalSinceReferenceDate();
-    Q_EMIT nowChanged();
+    m_groups->refreshTimes();
 }
 
 QQmlListProperty<ChoiceItem> ChatViewState::styleOptionsList() {

@@ -25,8 +25,6 @@ class ChatViewState : public QObject {
     Q_PROPERTY(QString styleTitle READ styleTitle CONSTANT)
     // One ChoiceItem per style, in picker order; the model's style is the selected one.
     Q_PROPERTY(QQmlListProperty<ChoiceItem> styleOptions READ styleOptionsList CONSTANT)
-    // The time the relative dates are counted to; moves on every tick.
-    Q_PROPERTY(double now READ now NOTIFY nowChanged)
 
 public:
     static constexpr std::chrono::milliseconds tickInterval{1000};
@@ -38,6 +36,7 @@ public:
     [[nodiscard]] static QString styleTitle();
     [[nodiscard]] const QList<ChoiceItem*>& styleOptions() const { return m_styleOptions; }
     [[nodiscard]] QQmlListProperty<ChoiceItem> styleOptionsList();
+    // The time the relative dates are counted to; moves on every tick.
     [[nodiscard]] double now() const { return m_now; }
 
     // The picker's segment at `index` was chosen.
@@ -50,18 +49,16 @@ public:
     // list and its model are gone.
     Q_INVOKABLE QVariant dismissAction(const QVariant& group) const;
     // The time from a row's last message (seconds since 2001; none: now) to `now`.
-    Q_INVOKABLE QString relativeTime(const QVariant& lastMessageDate, double now) const;
+    [[nodiscard]] QString relativeTime(const QVariant& lastMessageDate, double now) const;
 
     // The relative date text of a span of seconds: its two largest units, e.g. "2 hr, 5 min".
     [[nodiscard]] static QString relativeTimeText(double seconds);
     // Prints "Conversation style changed to: " and the style's case name.
     static void logStyleChange(ConversationStyle style);
 
-    // Reads the clock again (the timer does this every tick).
+    // Reads the clock again (the timer does this every tick); the rows whose time
+    // text changes with it show the new text.
     void tick();
-
-Q_SIGNALS:
-    void nowChanged();
 
 private:
     ChatViewModel* m_viewModel;

@@ -64,6 +64,7 @@ void MessageGroupListModel::setGroups(QList<MessageGroup> groups) {
         current.remove(first, last - first + 1);
         m_groups.remove(first, last - first + 1);
         m_avatars.remove(first, last - first + 1);
+        m_times.remove(first, last - first + 1);
         endRemoveRows();
         last = first - 1;
     }
@@ -77,20 +78,54 @@ void MessageGroupListModel::setGroups(QList<MessageGroup> groups) {
             current.move(from, place);
             m_groups.move(from, place);
             m_avatars.move(from, place);
+            m_times.move(from, place);
             endMoveRows();
         } else {
             beginInsertRows({}, int(place), int(place));
             current.insert(place, target.at(place));
             m_groups.insert(place, groups.at(place));
             m_avatars.insert(place, avatars.at(place));
+            m_times.insert(place, timeText(groups.at(place)));
             endInsertRows();
         }
     }
     // Every row now shows its sender's new group.
     m_groups = std::move(groups);
     m_avatars = std::move(avatars);
+    for (qsizetype row = 0; row < m_groups.size(); ++row)
+        m_times[row] = timeText(m_groups.at(row));
     if (!m_groups.isEmpty())
         Q_EMIT dataChanged(index(0), index(int(m_groups.size()) - 1));
+}
+
+void MessageGroupListModel::setTimeText(std::function<QString(const MessageGroup&)> timeText) {
+    m_timeText = std::move(timeText);
+    refreshTimes();
+}
+
+QString MessageGroupListModel::timeText(const MessageGroup& group) const {
+    return m_timeText ? m_timeText(group) : QString();
+}
+
+void MessageGroupListModel::refreshTimes() {
+    const QList<int> roles{LastMessageTimeRole};
+    // Runs of changed rows, one announcement per run.
+    qsizetype runStart = -1;
+    for (qsizetype row = 0; row <= m_groups.size(); ++row) {
+        bool changed = false;
+        if (row < m_groups.size()) {
+            QString text = timeText(m_groups.at(row));
+            changed = text != m_times.at(row);
+            if (changed)
+                m_times[row] = std::move(text);
+        }
+        if (changed && runStart < 0) {
+            runStart = row;
+        } else if (!changed && runStart >= 0) {
+            Q_EMIT dataChanged(index(int(runStart)), index(int(row - 1)), roles);
+            runStart = -1;
+        }
+    }
 }
 
 int MessageGroupListModel::rowCount(const QModelIndex& parent) const {
@@ -123,6 +158,8 @@ QVariant MessageGroupListModel::data(const QModelIndex& index, int role) const {
     }
     case ListRole:
         return m_listValue;
+    case LastMessageTimeRole:
+        return m_times.at(index.row());
     default:
         return {};
     }
@@ -140,6 +177,7 @@ QHash<int, QByteArray> MessageGroupListModel::roleNames() const {
         {InitialsRole, "initials"},
         {LastMessageDateRole, "lastMessageDate"},
         {ListRole, "listState"},
+        {LastMessageTimeRole, "lastMessageTime"},
     };
     // clang-format on
 }

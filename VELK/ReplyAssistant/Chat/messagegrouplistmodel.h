@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 // The reply list's rows: one per group, in the order given, with what a row
 // header shows worked out here. Every fetch makes new groups, and every new list
 // shows every row anew; but a row stays where its sender stays listed, and takes
@@ -30,6 +32,7 @@ public:
         InitialsRole,
         LastMessageDateRole, // seconds since 2001, as a double
         ListRole,            // the list the rows belong to (setListValue)
+        LastMessageTimeRole, // the time since the last message as the row shows it (setTimeText)
     };
 
     explicit MessageGroupListModel(QObject* parent = nullptr);
@@ -38,6 +41,11 @@ public:
     // What every row gives as its list: the list's state object, typed as QML reads it.
     void setListValue(QVariant list) { m_listValue = std::move(list); }
     [[nodiscard]] const QList<MessageGroup>& groups() const { return m_groups; }
+    // How a row shows the time since its group's last message; none: an empty text.
+    void setTimeText(std::function<QString(const MessageGroup&)> timeText);
+    // Works every row's time text out again and announces the rows whose text changed,
+    // only those: a row whose text stays is neither told nor laid out again.
+    void refreshTimes();
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
@@ -62,7 +70,12 @@ private:
     // What ties a row to a group: its sender (and, for a sender listed twice, which time).
     [[nodiscard]] static QStringList rowKeys(const QList<MessageGroup>& groups);
 
+    [[nodiscard]] QString timeText(const MessageGroup& group) const;
+
     QList<MessageGroup> m_groups;
+    // Each row's time text, as last announced.
+    QStringList m_times;
+    std::function<QString(const MessageGroup&)> m_timeText;
     // Each row's avatar, scaled once per picture: a new list of the same people
     // reuses them (by the picture's cache key) instead of scaling every photo again.
     QList<QImage> m_avatars;

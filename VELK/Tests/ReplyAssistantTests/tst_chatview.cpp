@@ -7,6 +7,7 @@
 #include "dismissbuttonstate.h"
 #include "messagegrouplistmodel.h"
 #include "replyassistantfixtures.h"
+#include "theme.h"
 #include "viewharness.h"
 #include "viewlookup.h"
 
@@ -397,14 +398,110 @@ private Q_SLOTS:
         Services services;
         double now = 1000000;
         ScopedClock clock([&now] { return Date(now); });
-        services.setMessages({message(1, kAda, now - 125)});
+        services.setMessages(
+            {message(1, kAda, now - 125), message(2, kBob, now - 7200), message(3, kCyd, now - 65)});
         ShownList list;
-        QTRY_COMPARE_WITH_TIMEOUT(list.rows().size(), 1, 10000);
-        QQuickItem* time = findIn(list.row("Ada Lovelace"), "lastMessageTime");
-        QCOMPARE(time->property("text").toString(), QStringLiteral("2 min, 5 sec"));
+        QTRY_COMPARE_WITH_TIMEOUT(list.rows().size(), 3, 10000);
+        list.settle();
+        QQuickItem* adaTime = findIn(list.row("Ada Lovelace"), "lastMessageTime");
+        QQuickItem* bobTime = findIn(list.row("Bob Stone"), "lastMessageTime");
+        QCOMPARE(adaTime->property("text").toString(), QStringLiteral("2 min, 5 sec"));
+        QCOMPARE(bobTime->property("text").toString(), QStringLiteral("2 hr"));
+
+        // A row is told of a new time only when the text it shows changes.
+        MessageGroupListModel* rows = list.viewState->groups();
+        QSignalSpy announced(rows, &QAbstractItemModel::dataChanged);
+        QSignalSpy bobChanged(bobTime, SIGNAL(textChanged(QString)));
+        now += 0.5;
+        list.viewState->tick();
+        QCOMPARE(announced.size(), 0);
+        now += 0.5;
+        list.viewState->tick();
+        QCOMPARE(adaTime->property("text").toString(), QStringLiteral("2 min, 6 sec"));
+        QStringList told;
+        for (const QList<QVariant>& change : std::as_const(announced)) {
+            QCOMPARE(change.at(2).value<QList<int>>(),
+                     QList<int>{MessageGroupListModel::LastMessageTimeRole});
+            for (int row = change.at(0).toModelIndex().row(); row <= change.at(1).toModelIndex().row(); ++row)
+                told.append(rows->index(row).data(MessageGroupListModel::TitleRole).toString());
+        }
+        told.sort();
+        QCOMPARE(told, (QStringList{"Ada Lovelace", "Cyd Charisse"}));
+        QCOMPARE(bobChanged.size(), 0);
+
         now += 3600;
         list.viewState->tick();
-        QCOMPARE(time->property("text").toString(), QStringLiteral("1 hr, 2 min"));
+        QCOMPARE(adaTime->property("text").toString(), QStringLiteral("1 hr, 2 min"));
+        QCOMPARE(bobTime->property("text").toString(), QStringLiteral("3 hr"));
+    }
+
+    // Every row is built, and asks for drafts, when the list is shown; but only the
+    // rows that reach into sight (or near it) are drawn. A row keeps its size either
+    // way, and its time is not laid out again while it is out of sight.
+    void onlyTheRowsInSightAreDrawn() {
+        Services services;
+        double now = 1000000;
+        ScopedClock clock([&now] { return Date(now); });
+        QList<Message> messages;
+        QString cards;
+        for (int i = 0; i < 20; ++i) {
+            const QString sender = QStringLiteral("+1555020%1").arg(i, 4, 10, QLatin1Char('0'));
+            cards += GroupingFixtures::card(QStringLiteral("Person"), QString::number(i), sender);
+            messages.append(message(i + 1, sender, now - 125 - i));
+        }
+        GroupingFixtures::writeAddressBook(services.home, cards);
+        services.setMessages(messages);
+        ShownList list({480, 600});
+        QTRY_COMPARE_WITH_TIMEOUT(list.rows().size(), 20, 10000);
+        list.settle();
+        QTRY_COMPARE_WITH_TIMEOUT(services.chat->requests.size(), 20, 10000);
+
+        auto* scroll = list.harness.find("groupList");
+        const qreal viewport = scroll->height();
+        QVERIFY(scroll->property("contentHeight").toReal() > 3 * viewport);
+        QHash<QQuickItem*, qreal> heights;
+        for (QQuickItem* row : list.rows())
+            heights.insert(row, row->height());
+        const auto checkSight = [&] {
+            const qreal top = scroll->property("contentY").toReal();
+            int shown = 0;
+            for (QQuickItem* row : list.rows()) {
+                // In sight, or within half the list's height of it.
+                const bool near =
+                    row->y() < top + 1.5 * viewport && row->y() + row->height() > top - viewport / 2;
+                QCOMPARE(findIn(row, "groupHeader")->isVisible(), near);
+                QCOMPARE(row->height(), heights.value(row));
+                shown += near ? 1 : 0;
+            }
+            QVERIFY(shown > 0);
+            QVERIFY(shown < list.rows().size());
+        };
+        checkSight();
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem* first = list.rows().first();
+        QQuickItem* last = list.rows().last();
+        QVERIFY(findIn(first, "lastMessageTime")->isVisible());
+
+        // Out of sight a row's time changes without a text laid out again.
+        QSignalSpy firstTime(findIn(first, "lastMessageTime"), SIGNAL(textChanged(QString)));
+        QSignalSpy lastTime(findIn(last, "lastMessageTime"), SIGNAL(textChanged(QString)));
+        now += 1;
+        list.viewState->tick();
+        QCOMPARE(firstTime.size(), 1);
+        QCOMPARE(lastTime.size(), 0);
+
+        // Scrolled to the end, the last rows are drawn, with their time as it is now.
+        scroll->setProperty("contentY", scroll->property("contentHeight").toReal() - viewport);
+        list.settle();
+        checkSight();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(findIn(last, "lastMessageTime")->isVisible());
+        QCOMPARE(findIn(last, "lastMessageTime")->property("text").toString(),
+                 QStringLiteral("2 min, 25 sec"));
+        QVERIFY(!findIn(first, "groupHeader")->isVisible());
+        QCOMPARE(services.chat->requests.size(), 20);
     }
 
     void relativeTimeTexts_data() {
@@ -530,6 +627,71 @@ private Q_SLOTS:
         QVERIFY(!findIn(list.row("Ada Lovelace"), "initialsAvatar")->isVisible());
         QVERIFY(!findIn(list.row("Bob Stone"), "avatarImage")->isVisible());
         QVERIFY(findIn(list.row("Bob Stone"), "initialsAvatar")->isVisible());
+    }
+
+    // A bubble is its text with the padding around it: as tall as the lines the text
+    // shows at the bubble's final width, whatever widths the row passed through while
+    // it was laid out (one-line texts whose width is not a whole number of pixels
+    // once came out a line too tall).
+    void bubblesAreAsTallAsTheLinesTheyShow() {
+        struct Bubble {
+            QString sender;
+            QString text;
+            int lines;
+        };
+        const QList<Bubble> bubbles{
+            {kAda, "Are we still on for dinner tonight?", 1},
+            {kAda, "I can book the table for 8 if that works for you", 1},
+            {kBob, "Did you get a chance to look at the slides I sent?", 1},
+            {kCyd, "Happy birthday!! Hope you have a great one", 1},
+            {kDee, "ok", 1},
+            {kEve, QStringLiteral("all work and no play makes a dull day ").repeated(3).trimmed(), 2},
+        };
+        Services services;
+        QList<Message> messages;
+        for (const Bubble& bubble : bubbles) {
+            Message waiting = message(messages.size() + 1, bubble.sender, 10 + messages.size());
+            waiting.attributedBody = bubble.text;
+            messages.append(waiting);
+        }
+        services.setMessages(messages);
+        ShownList list({480, 1400});
+        QTRY_COMPARE_WITH_TIMEOUT(list.rows().size(), 5, 10000);
+        list.settle();
+
+        const auto textOf = [](QQuickItem* bubble) { return bubble->childItems().first(); };
+        const auto checkHeights = [&] {
+            QList<QQuickItem*> shown;
+            for (QQuickItem* row : list.rows())
+                shown += findAllIn(row, "messageBubble");
+            QCOMPARE(shown.size(), bubbles.size());
+            // A single word never wraps: its height is the height of one line.
+            const auto word = std::find_if(shown.cbegin(), shown.cend(), [&textOf](QQuickItem* bubble) {
+                return textOf(bubble)->property("text").toString() == QStringLiteral("ok");
+            });
+            QVERIFY(word != shown.cend());
+            const qreal lineHeight = textOf(*word)->implicitHeight();
+            QVERIFY(lineHeight > 0);
+            for (QQuickItem* bubble : shown) {
+                QQuickItem* text = textOf(bubble);
+                const QString shownText = text->property("text").toString();
+                const auto expected =
+                    std::find_if(bubbles.cbegin(), bubbles.cend(),
+                                 [&shownText](const Bubble& b) { return b.text == shownText; });
+                QVERIFY(expected != bubbles.cend());
+                QCOMPARE(text->property("lineCount").toInt(), expected->lines);
+                QCOMPARE(bubble->height(), expected->lines * lineHeight + 2 * Theme::padding());
+                QCOMPARE(text->y(), Theme::padding());
+            }
+        };
+        checkHeights();
+        if (QTest::currentTestFailed())
+            return;
+        // Opening a panel lays the row out again.
+        list.harness.hover(findAllIn(list.row("Ada Lovelace"), "messageBubble").last());
+        list.settle();
+        QVERIFY(list.panelShown("Ada Lovelace"));
+        checkHeights();
     }
 
     void everyBubbleHoldsItsText() {
