@@ -182,6 +182,23 @@ double median(QList<double> values) {
     return values.isEmpty() ? 0 : values[values.size() / 2];
 }
 
+// The application's environment: everything it reads and writes stays inside the
+// home, offscreen unless the tool was started on another platform. Without
+// keepSettings the launch starts from fresh settings.
+QProcessEnvironment launchEnvironment(const QString& home, bool keepSettings) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    environment.remove(QStringLiteral("VELK_CONTACTS_DIR"));
+    if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!keepSettings)
+        QFile::remove(home + QStringLiteral("/.config/VELK/VELK.conf"));
+    return environment;
+}
+
 int runParent(const QString& home, int seconds, int queryRuns, bool keepSettings, const QString& logFile) {
     const QString database = QDir(home).filePath(QStringLiteral("Library/Messages/chat.db"));
     if (!QFileInfo::exists(database)) {
@@ -204,18 +221,7 @@ int runParent(const QString& home, int seconds, int queryRuns, bool keepSettings
     }
     const double queryCpu = median(cpus);
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // Everything the application reads and writes stays inside the home.
-    environment.insert(QStringLiteral("HOME"), home);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-    environment.remove(QStringLiteral("VELK_CONTACTS_DIR"));
-    if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    const QString settings = home + QStringLiteral("/.config/VELK/VELK.conf");
-    if (!keepSettings)
-        QFile::remove(settings);
+    const QProcessEnvironment environment = launchEnvironment(home, keepSettings);
 
     const Figures launch =
         runChild({QStringLiteral("--launch"), QString::number(seconds)}, environment, seconds + 120, logFile);
@@ -424,16 +430,7 @@ int runHiveParent(const QString& home, int seconds, bool keepSettings, const QSt
     runChild({QStringLiteral("--bare-query"), database}, QProcessEnvironment::systemEnvironment(), 600,
              logFile);
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-    environment.remove(QStringLiteral("VELK_CONTACTS_DIR"));
-    if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    if (!keepSettings)
-        QFile::remove(home + QStringLiteral("/.config/VELK/VELK.conf"));
+    const QProcessEnvironment environment = launchEnvironment(home, keepSettings);
 
     const Figures run = runChild({QStringLiteral("--hive-launch"), QString::number(seconds)}, environment,
                                  seconds + 420, logFile);
