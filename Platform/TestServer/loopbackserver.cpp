@@ -100,6 +100,15 @@ QList<RecordedRequest> LoopbackServer::requests() const {
     return m_requests;
 }
 
+bool LoopbackServer::answerHeld(const CannedResponse& response) {
+    if (m_held.empty())
+        return false;
+    const std::unique_ptr<QHttpServerResponder> responder = std::move(m_held.front());
+    m_held.erase(m_held.begin());
+    responder->write(response.body, response.contentType, QHttpServerResponder::StatusCode(response.status));
+    return true;
+}
+
 RawLoopbackServer::RawLoopbackServer(QByteArray rawAnswer, QObject* parent)
     : QObject(parent), m_server(std::make_unique<QTcpServer>()), m_answer(std::move(rawAnswer)) {
     if (!m_server->listen(QHostAddress::LocalHost, 0))

@@ -55,6 +55,10 @@ public:
     [[nodiscard]] QUrl url() const; // http://127.0.0.1:<port>
     [[nodiscard]] QList<RecordedRequest> requests() const;
 
+    // Answers the longest held request with `response`; false when none is held.
+    // Only for a request whose client is still waiting.
+    bool answerHeld(const CannedResponse& response);
+
 Q_SIGNALS:
     void requestReceived();
 

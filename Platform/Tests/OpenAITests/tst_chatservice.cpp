@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 
+#include <algorithm>
 #include <vector>
 
 using namespace OpenAI;
@@ -60,6 +62,73 @@ int networkThreads() {
 QUrl withPath(QUrl url, const QString& path) {
     url.setPath(path);
     return url;
+}
+
+// The token that tells the requests of one test apart.
+QString numbered(int i) {
+    return QStringLiteral("sk-%1").arg(i);
+}
+
+int numberOf(const RecordedRequest& request) {
+    return request.headers.value("authorization").mid(qsizetype(sizeof "Bearer sk-") - 1).toInt();
+}
+
+QList<int> numbersReceived(const LoopbackServer& server) {
+    QList<int> numbers;
+    for (const RecordedRequest& request : server.requests())
+        numbers.append(numberOf(request));
+    return numbers;
+}
+
+const CannedResponse anAnswer{200, answer("assistant", "{\"actions\": []}")};
+
+// Answers the requests of the given numbers at once, and holds the others until
+// the test answers them.
+void answerAtOnce(LoopbackServer& server, const QList<int>& numbers) {
+    server.on("/chat/completions", [numbers](const RecordedRequest& request) {
+        return numbers.contains(numberOf(request)) ? anAnswer : CannedResponse{200, {}, {}, true};
+    });
+}
+
+ServiceError::Kind failureOf(QCoro::Task<ChatResult>&& request) {
+    try {
+        (void)TestSupport::await(std::move(request), 20s);
+    } catch (const ServiceError& error) {
+        return error.kind();
+    }
+    qFatal("the request succeeded");
+}
+
+// Requests made as the application makes them, each through a service of its
+// own, numbered in the order they are made.
+struct Senders {
+    std::vector<std::unique_ptr<ChatService>> services;
+    std::vector<QCoro::Task<ChatResult>> requests;
+
+    void send(Configuration c) {
+        c.token = numbered(int(services.size()));
+        services.push_back(std::make_unique<ChatService>(std::move(c)));
+        requests.push_back(services.back()->chats(query()));
+    }
+
+    // Ends what is still under way by the end of its service: it fails as cancelled.
+    void cancelTheRest() {
+        for (std::size_t i = 0; i < services.size(); ++i) {
+            const bool underWay = !requests[i].isReady();
+            services[i].reset();
+            if (underWay)
+                QCOMPARE(failureOf(std::move(requests[i])), ServiceError::Kind::cancelled);
+        }
+    }
+};
+
+// Lets the event loop run for longer than `time`.
+void runFor(std::chrono::milliseconds time) {
+    QTimer elapsed;
+    elapsed.setSingleShot(true);
+    QSignalSpy spy(&elapsed, &QTimer::timeout);
+    elapsed.start(time);
+    QVERIFY(spy.wait(int((time + 20s).count())));
 }
 
 } // namespace
@@ -293,6 +362,136 @@ private Q_SLOTS:
             for (qsizetype later = i + 1; later < 20; ++later)
                 QVERIFY(!requests[later].isReady());
         }
+    }
+
+    // Six requests to one service go out at once and hold its connections; the
+    // others wait for their turn without their clock running and go out in the
+    // order they were made as the running ones end.
+    void requestsBeyondSixWaitTheirTurnWithoutAClock() {
+        LoopbackServer server;
+        answerAtOnce(server, {6});
+        Senders senders;
+        // The first to wait would time out long before a held one ends.
+        for (int i = 0; i < 8; ++i)
+            senders.send(configuration(server.url(), i == 6 ? 1s : 60s));
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 6, 20000);
+        QList<int> first = numbersReceived(server);
+        std::sort(first.begin(), first.end());
+        QCOMPARE(first, (QList<int>{0, 1, 2, 3, 4, 5}));
+
+        runFor(2s);
+        QCOMPARE(server.requests().size(), 6);
+        QVERIFY(!senders.requests[6].isReady());
+        QVERIFY(!senders.requests[7].isReady());
+
+        // One turn comes free: the first in line goes out, and its answer lets the next one out.
+        QVERIFY(server.answerHeld(anAnswer));
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 8, 20000);
+        QCOMPARE(numbersReceived(server).mid(6), (QList<int>{6, 7}));
+
+        while (server.answerHeld(anAnswer)) {
+        }
+        for (QCoro::Task<ChatResult>& request : senders.requests)
+            QCOMPARE(TestSupport::await(std::move(request), 20s).choices.size(), 1);
+    }
+
+    // A request waiting for its turn leaves the queue at once when its service
+    // goes, and is never sent; the ones behind it move up. So does one whose
+    // service goes right after its turn came, before it could use it.
+    void aWaitingRequestWhoseServiceGoesIsNeverSent() {
+        LoopbackServer server;
+        answerAtOnce(server, {8});
+        Senders senders;
+        for (int i = 0; i < 10; ++i)
+            senders.send(configuration(server.url(), i == 6 || i == 8 ? 1s : 60s));
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 6, 20000);
+
+        senders.services[7].reset();
+        // It ends from the event loop, as every request does, not inside the destructor.
+        QVERIFY(!senders.requests[7].isReady());
+        QCOMPARE(failureOf(std::move(senders.requests[7])), ServiceError::Kind::cancelled);
+
+        runFor(2s);
+        QCOMPARE(server.requests().size(), 6);
+        for (const int waiting : {6, 8, 9})
+            QVERIFY(!senders.requests[waiting].isReady());
+
+        // A running request ends with its service and hands its turn to the first in
+        // line, whose service ends in the same breath.
+        const int running = numberOf(server.requests().first());
+        senders.services[running].reset();
+        senders.services[6].reset();
+        QCOMPARE(failureOf(std::move(senders.requests[running])), ServiceError::Kind::cancelled);
+        QCOMPARE(failureOf(std::move(senders.requests[6])), ServiceError::Kind::cancelled);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 8, 20000);
+        QCOMPARE(numbersReceived(server).mid(6), (QList<int>{8, 9}));
+        QCOMPARE(TestSupport::await(std::move(senders.requests[8]), 20s).choices.size(), 1);
+        senders.cancelTheRest();
+    }
+
+    // However a running request ends, the one waiting for its turn goes out.
+    void everyEndLetsTheNextOneOut_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("timeoutMilliseconds");
+        QTest::addColumn<ServiceError::Kind>("kind");
+        QTest::newRow("error status") << 500 << QByteArray() << 60000 << ServiceError::Kind::httpStatus;
+        QTest::newRow("too large") << 200 << QByteArray(128 * 1024, ' ') << 60000
+                                   << ServiceError::Kind::invalidResponse;
+        QTest::newRow("timed out") << 0 << QByteArray() << 300 << ServiceError::Kind::timedOut;
+        QTest::newRow("cancelled") << 0 << QByteArray() << 60000 << ServiceError::Kind::cancelled;
+    }
+    void everyEndLetsTheNextOneOut() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, timeoutMilliseconds);
+        QFETCH(ServiceError::Kind, kind);
+        LoopbackServer server;
+        answerAtOnce(server, {6});
+        Senders senders;
+        for (int i = 0; i < 6; ++i) {
+            Configuration c = configuration(server.url(), std::chrono::milliseconds(timeoutMilliseconds));
+            c.maxResponseBytes = 64 * 1024;
+            senders.send(c);
+        }
+        senders.send(configuration(server.url()));
+
+        if (kind != ServiceError::Kind::timedOut)
+            QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 6, 20000);
+        int ended = -1;
+        if (status != 0) {
+            ended = numberOf(server.requests().first());
+            QVERIFY(server.answerHeld(CannedResponse{status, body}));
+        } else if (kind == ServiceError::Kind::cancelled) {
+            ended = 3;
+            senders.services[ended].reset();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(numbersReceived(server).contains(6), 20000);
+        QCOMPARE(TestSupport::await(std::move(senders.requests[6]), 20s).choices.size(), 1);
+        for (int i = 0; i < 6; ++i) {
+            if (i == ended || kind == ServiceError::Kind::timedOut)
+                QCOMPARE(failureOf(std::move(senders.requests[i])), kind);
+        }
+        senders.cancelTheRest();
+    }
+
+    // Each origin of a service (scheme, host and port) has connections of its own:
+    // a request to one does not wait behind the requests to another.
+    void originsDoNotWaitForEachOther() {
+        LoopbackServer busy;
+        answerAtOnce(busy, {});
+        Senders senders;
+        for (int i = 0; i < 7; ++i)
+            senders.send(configuration(busy.url()));
+        QTRY_COMPARE_WITH_TIMEOUT(busy.requests().size(), 6, 20000);
+
+        LoopbackServer other;
+        answerAtOnce(other, {7});
+        senders.send(configuration(other.url()));
+        QCOMPARE(TestSupport::await(std::move(senders.requests[7]), 20s).choices.size(), 1);
+        QVERIFY(!numbersReceived(busy).contains(6));
+        QVERIFY(!senders.requests[6].isReady());
+        senders.cancelTheRest();
     }
 
     // An answer that never ends, sent as fast as the connection carries it while
