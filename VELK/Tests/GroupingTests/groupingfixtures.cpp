@@ -75,25 +75,6 @@ QCoro::Task<QList<Message>> answer(std::shared_ptr<FakeReader> reader, std::int6
 
 } // namespace
 
-void ManualClock::callAfter(double seconds, QObject* context, std::function<void()> due) const {
-    m_requests.append(seconds);
-    m_calls.append(Call{m_now + seconds, context, std::move(due)});
-}
-
-void ManualClock::advance(double seconds) {
-    m_now += seconds;
-    QList<Call> due;
-    for (qsizetype i = 0; i < m_calls.size();) {
-        if (m_calls[i].at <= m_now)
-            due.append(m_calls.takeAt(i));
-        else
-            ++i;
-    }
-    for (const Call& call : due)
-        if (call.context)
-            call.due();
-}
-
 MessagesFetcher makeFetcher(std::shared_ptr<FakeReader> reader) {
     MessagesFetcher fetcher;
     fetcher._fetchReadUnreplied = [reader](std::int64_t days) { return answer(reader, days); };

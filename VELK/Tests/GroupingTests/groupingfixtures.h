@@ -2,6 +2,7 @@
 
 #include "eventstream.h"
 #include "genericdbfetcher.h"
+#include "manualclock.h"
 #include "message.h"
 #include "messagegroup.h"
 #include "messagesfetcher.h"
@@ -49,26 +50,9 @@ struct FakeReader {
 };
 MessagesFetcher makeFetcher(std::shared_ptr<FakeReader> reader);
 
-// A file-event clock that only moves when the test moves it: it times the stream's
-// batches and the grouping service's wait for a quiet folder.
-class ManualClock final : public FileEventClock {
-public:
-    void callAfter(double seconds, QObject* context, std::function<void()> due) const override;
-    // Moves the clock on and makes the calls that are due by then, in order.
-    void advance(double seconds);
-    // The delays asked for, in order.
-    [[nodiscard]] const QList<double>& requests() const { return m_requests; }
-
-private:
-    struct Call {
-        double at;
-        QPointer<QObject> context;
-        std::function<void()> due;
-    };
-    double m_now = 0;
-    mutable QList<double> m_requests;
-    mutable QList<Call> m_calls;
-};
+// The stream's batches and the grouping service's wait for a quiet folder are
+// timed by a clock the test moves.
+using TestSupport::ManualClock;
 
 // A group as a fetch makes it: a new identifier, the messages, a contact named after the sender.
 MessageGroup group(const QString& sender, const QList<Message>& messages);

@@ -8,6 +8,7 @@
 #include "messagegroupsfetcher.h"
 #include "messagesextractor.h"
 #include "sqlitefilehooks.h"
+#include "testfiles.h"
 
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -23,6 +24,11 @@
 #include <unistd.h>
 
 using namespace GroupingFixtures;
+
+using TestSupport::fileContents;
+using TestSupport::inode;
+using TestSupport::overwriteInPlace;
+using TestSupport::releaseFifo;
 
 namespace {
 
@@ -223,36 +229,6 @@ QStringList sortedSenders(const QList<MessageGroup>& groups) {
     return result;
 }
 
-QByteArray contents(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(path));
-    return file.readAll();
-}
-
-// Writes over the file in place, as `cp` does: the same inode, new bytes.
-void overwrite(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-ino_t inode(const QString& path) {
-    struct stat status {};
-    return ::stat(path.toUtf8().constData(), &status) == 0 ? status.st_ino : 0;
-}
-
-// Lets a reader that waits in open() for a writer at a FIFO there go on, so that a
-// test that finds it stuck fails instead of hanging its process at exit.
-void releaseFifo(const QString& path) {
-    struct stat status {};
-    if (::lstat(path.toUtf8().constData(), &status) != 0 || !S_ISFIFO(status.st_mode))
-        return;
-    const int fd = ::open(path.toUtf8().constData(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0)
-        ::close(fd);
-}
-
 QStringList texts(const MessageGroup& group) {
     QStringList result;
     for (const Message& message : group.messages)
@@ -353,13 +329,13 @@ private Q_SLOTS:
         TestSupport::await(f.fetcher->fetchMessageGroups());
         QCOMPARE(sortedSenders(f.fetcher->messageGroups()), (QStringList{kAda, kBob}));
         f.app.reset();
-        const QByteArray other = contents(f.writeOtherDatabase());
+        const QByteArray other = fileContents(f.writeOtherDatabase());
         QVERIFY(QFile::exists(f.dbPath + "-wal"));
         QVERIFY(QFile::exists(f.dbPath + "-shm"));
         const ino_t file = inode(f.dbPath);
         ConsoleCapture console;
 
-        overwrite(f.dbPath, other);
+        overwriteInPlace(f.dbPath, other);
         QCOMPARE(inode(f.dbPath), file);
         // Only the copy's own file events follow.
         QTRY_COMPARE_WITH_TIMEOUT(senders(f.fetcher->messageGroups()), QStringList{kCy}, kBound);
@@ -378,7 +354,7 @@ private Q_SLOTS:
         // Batches of file events are due only after an hour: none comes during the test.
         Fixture f(Fixture::Journal::writeAheadLog, 3600);
         f.app.reset();
-        const QByteArray other = contents(f.writeOtherDatabase());
+        const QByteArray other = fileContents(f.writeOtherDatabase());
         std::atomic<bool> cut = false;
         hooks.beforeRead = [&](const QString& file, qint64 offset) {
             if (file == f.dbPath && offset >= 4096 && !cut.exchange(true))
@@ -390,7 +366,7 @@ private Q_SLOTS:
         QVERIFY(cut);
         QCOMPARE(console.lines().filter("Error fetching messages: ").size(), 1);
         QCOMPARE(published.count(), 0);
-        overwrite(f.dbPath, other);
+        overwriteInPlace(f.dbPath, other);
         const int queries = *f.queries;
 
         QVERIFY(clock->requests().contains(MessageGroupsFetcher::defaultQuietPeriod));

@@ -2,6 +2,7 @@
 #include "genericdbfetcher.h"
 #include "logger.h"
 #include "sqlitefilehooks.h"
+#include "testfiles.h"
 #include "testsupport.h"
 
 #include <QCryptographicHash>
@@ -19,6 +20,12 @@
 #include <unistd.h>
 
 using namespace std::chrono_literals;
+
+using TestSupport::fileContents;
+using TestSupport::inode;
+using TestSupport::makeFifo;
+using TestSupport::overwriteInPlace;
+using TestSupport::releaseFifo;
 
 namespace {
 
@@ -119,38 +126,6 @@ QString makeDatabase(const QString& path, const char* journalMode, const QString
     exec(db, "COMMIT");
     sqlite3_close(db);
     return path;
-}
-
-QByteArray contents(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(path));
-    return file.readAll();
-}
-
-// Writes over the file in place, as `cp` does: the same inode, new bytes.
-void overwrite(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-ino_t inode(const QString& path) {
-    struct stat status {};
-    return ::stat(path.toUtf8().constData(), &status) == 0 ? status.st_ino : 0;
-}
-
-void makeFifo(const QString& path) {
-    if (::mkfifo(path.toUtf8().constData(), 0600) != 0)
-        qFatal("cannot make a FIFO at %s", qPrintable(path));
-}
-
-// Lets a reader that waits in open() for a writer at the FIFO go on: a test that
-// finds it stuck fails instead of hanging its process at exit.
-void releaseFifo(const QString& path) {
-    const int fd = ::open(path.toUtf8().constData(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0)
-        ::close(fd);
 }
 
 struct Item {
@@ -490,7 +465,7 @@ private Q_SLOTS:
         }
         const QString path = makeDatabase(dir.filePath("chat.db"), journalMode, before, blobBytes);
         const QByteArray replacement =
-            contents(makeDatabase(dir.filePath("other.db"), journalMode, after, blobBytes));
+            fileContents(makeDatabase(dir.filePath("other.db"), journalMode, after, blobBytes));
         GenericDBFetcher<Item> fetcher(path);
         QCOMPARE(names(fetcher.executeQuery("SELECT id, name FROM item ORDER BY id", mapItem)), before);
         const ino_t file = inode(path);
@@ -498,7 +473,7 @@ private Q_SLOTS:
         QCOMPARE(QFile::exists(path + "-wal"), logMode);
         QCOMPARE(QFile::exists(path + "-shm"), logMode);
 
-        overwrite(path, replacement);
+        overwriteInPlace(path, replacement);
         QCOMPARE(inode(path), file);
         try {
             QCOMPARE(names(fetcher.executeQuery("SELECT id, name FROM item ORDER BY id", mapItem)), after);
@@ -506,7 +481,7 @@ private Q_SLOTS:
             QFAIL(qPrintable(error.errorDescription()));
         }
         QCOMPARE(QFile::exists(path + "-wal"), logMode);
-        QCOMPARE(contents(path), replacement); // read, never written
+        QCOMPARE(fileContents(path), replacement); // read, never written
     }
 
     void badFiles_data() {
