@@ -83,11 +83,16 @@ int runBareQuery(const QString& database) {
     return 0;
 }
 
-int runLaunch(int argc, char** argv, int seconds) {
-    QApplication application(argc, argv);
+// What VELK's own main() sets on the application before the app object is made.
+void setUpAsVELK() {
     QApplication::setApplicationName(QStringLiteral("VELK"));
     QApplication::setApplicationVersion(QStringLiteral(VELK_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
+}
+
+int runLaunch(int argc, char** argv, int seconds) {
+    QApplication application(argc, argv);
+    setUpAsVELK();
 
     LaunchProbe probe;
     probe.countQueries();
@@ -312,9 +317,7 @@ struct HiveSwitch {
 
 int runHiveLaunch(int argc, char** argv, int seconds) {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("VELK"));
-    QApplication::setApplicationVersion(QStringLiteral(VELK_VERSION));
-    QApplication::setQuitOnLastWindowClosed(false);
+    setUpAsVELK();
 
     QElapsedTimer clock;
     clock.start();
