@@ -204,14 +204,22 @@ QProcessEnvironment launchEnvironment(const QString& home, bool keepSettings) {
     return environment;
 }
 
-int runParent(const QString& home, int seconds, int queryRuns, bool keepSettings, const QString& logFile) {
+// The home's database, empty (and said) when the home has none; a fresh log file.
+QString prepareRun(const QString& home, const QString& logFile) {
     const QString database = QDir(home).filePath(QStringLiteral("Library/Messages/chat.db"));
     if (!QFileInfo::exists(database)) {
         std::fprintf(stderr, "velk-launch-bench: no %s\n", qPrintable(database));
-        return 1;
+        return {};
     }
     if (!logFile.isEmpty())
         QFile::remove(logFile);
+    return database;
+}
+
+int runParent(const QString& home, int seconds, int queryRuns, bool keepSettings, const QString& logFile) {
+    const QString database = prepareRun(home, logFile);
+    if (database.isEmpty())
+        return 1;
     QTextStream out(stdout);
 
     // The bare query first, which also brings the file into the page cache for the launch.
@@ -422,13 +430,9 @@ int runHiveLaunch(int argc, char** argv, int seconds) {
 }
 
 int runHiveParent(const QString& home, int seconds, bool keepSettings, const QString& logFile) {
-    const QString database = QDir(home).filePath(QStringLiteral("Library/Messages/chat.db"));
-    if (!QFileInfo::exists(database)) {
-        std::fprintf(stderr, "velk-launch-bench: no %s\n", qPrintable(database));
+    const QString database = prepareRun(home, logFile);
+    if (database.isEmpty())
         return 1;
-    }
-    if (!logFile.isEmpty())
-        QFile::remove(logFile);
     // Brings the file into the page cache, as before a launch.
     runChild({QStringLiteral("--bare-query"), database}, QProcessEnvironment::systemEnvironment(), 600,
              logFile);
