@@ -178,7 +178,7 @@ void HiveViewState::magnifyEnded() {
         // Between the two steps the zoom counts the pinch twice; the bubbles follow only the end.
         const QScopedValueRollback hold(m_cellsHeld, true);
         printLine(QStringLiteral("Magnify gesture ended"));
-        setFinalScale(m_finalScale + m_currentScale);
+        setFinalScale(std::max(HiveView::minimumScale, m_finalScale + m_currentScale));
         printLine(QStringLiteral("Final scale updated to: ") + text(m_finalScale));
         setCurrentScale(0);
         printLine(QStringLiteral("Current scale reset to 0"));

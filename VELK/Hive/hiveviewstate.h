@@ -14,6 +14,8 @@
 #include <QVector2D>
 #include <QtQml/qqmlregistration.h>
 
+#include <algorithm>
+
 // HiveView's own state: the columns it lays out, the pan and zoom the gestures
 // leave, which bubbles exist for the part of the grid in view, the fetch each
 // showing starts, and the actions of a bubble.
@@ -34,7 +36,8 @@ class HiveViewState : public QObject {
     Q_PROPERTY(QPointF contentOffset READ contentOffset NOTIFY contentOffsetChanged)
     Q_PROPERTY(double currentScale READ currentScale NOTIFY currentScaleChanged)
     Q_PROPERTY(double finalScale READ finalScale NOTIFY finalScaleChanged)
-    // The zoom drawn: the pinch in progress on top of the finished ones.
+    // The zoom drawn: the pinch in progress on top of the finished ones, never
+    // below the smallest.
     Q_PROPERTY(double gridScale READ gridScale NOTIFY gridScaleChanged)
     Q_PROPERTY(QSizeF gridAreaSize READ gridAreaSize NOTIFY areaSizeChanged)
     // The size the whole grid takes, every bubble in its slot.
@@ -65,7 +68,9 @@ public:
     [[nodiscard]] QPointF offsetBuffer() const { return m_offsetBuffer; }
     [[nodiscard]] double currentScale() const { return m_currentScale; }
     [[nodiscard]] double finalScale() const { return m_finalScale; }
-    [[nodiscard]] double gridScale() const { return m_currentScale + m_finalScale; }
+    [[nodiscard]] double gridScale() const {
+        return std::max(HiveView::minimumScale, m_currentScale + m_finalScale);
+    }
     [[nodiscard]] double contentScale() const { return m_contentScale; }
     [[nodiscard]] QSizeF gridAreaSize() const { return m_areaSize * m_contentScale; }
     [[nodiscard]] QSizeF gridSize() const { return m_gridSize; }

@@ -9,6 +9,8 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
+#include <algorithm>
+
 using namespace GroupingFixtures;
 using namespace HiveFixtures;
 
@@ -101,20 +103,55 @@ private Q_SLOTS:
                                                "Current scale reset to 0"}));
     }
 
-    void pinchesCanShrinkTheGridAwayAndTheEndOfAPinchEndsIt() {
+    void pinchesStopAtTheFloorAndTheEndOfAPinchEndsIt() {
         HiveViewState state;
         ConsoleCapture console;
         state.pinchUpdated(0.1); // not pinching: ignored
         QVERIFY(console.lines().isEmpty());
-        for (int i = 0; i < 3; ++i) {
+        // Each pinch halves at most: 1, 0.5, then the floor, where the next one leaves it.
+        const QList<double> kept = {0.5, 0.1, 0.1};
+        for (double expected : kept) {
             state.setPinching(true);
             state.pinchUpdated(0.1);
+            // While the pinch runs the grid is drawn no smaller than the floor either.
+            QCOMPARE(state.gridScale(), std::max(0.1, state.finalScale() - 0.5));
             state.setPinching(false);
+            QCOMPARE(state.finalScale(), expected);
+            QCOMPARE(state.gridScale(), expected);
         }
-        QCOMPARE(state.finalScale(), -0.5);
         QCOMPARE(state.currentScale(), 0.0);
         QCOMPARE(console.lines().size(), 12);
         QCOMPARE(console.lines().at(2), QStringLiteral("Final scale updated to: 0.5"));
+        // What is printed is what is kept.
+        QCOMPARE(console.lines().at(6), QStringLiteral("Final scale updated to: 0.1"));
+        QCOMPARE(console.lines().at(10), QStringLiteral("Final scale updated to: 0.1"));
+    }
+
+    void wheelNotchesOutStopAtTheFloor_data() {
+        QTest::addColumn<int>("out");
+        QTest::addColumn<int>("in");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("ten out: the floor, not nothing") << 10 << 0 << 0.1;
+        QTest::newRow("thirteen out: the floor, not upside down") << 13 << 0 << 0.1;
+        QTest::newRow("thirteen out, one back in") << 13 << 1 << 0.2;
+        QTest::newRow("four out") << 4 << 0 << 0.6;
+    }
+    void wheelNotchesOutStopAtTheFloor() {
+        QFETCH(int, out);
+        QFETCH(int, in);
+        QFETCH(double, scale);
+        HiveViewState state;
+        ConsoleCapture console;
+        for (int notch = 0; notch < out; ++notch)
+            state.wheelZoomed(QPoint(0, -120));
+        for (int notch = 0; notch < in; ++notch)
+            state.wheelZoomed(QPoint(0, 120));
+        QVERIFY2(qAbs(state.finalScale() - scale) < 1e-9, qPrintable(QString::number(state.finalScale())));
+        QVERIFY(state.finalScale() >= 0.1);
+        QCOMPARE(state.gridScale(), state.finalScale());
+        const QString printed = console.lines().at(console.lines().size() - 2);
+        QVERIFY(printed.startsWith(QStringLiteral("Final scale updated to: ")));
+        QCOMPARE(printed.mid(24).toDouble(), state.finalScale());
     }
 
     void ctrlWheelZoomsANotchAtATime() {
@@ -314,8 +351,9 @@ private Q_SLOTS:
         state.pinchUpdated(0.5);
         const QList<qsizetype> zoomedOut = state.cells()->builtSlots();
         QVERIFY(zoomedOut.size() > near);
-        // Between its steps the end counts the pinch twice (a scale of 0, nothing in
-        // view); what it ends on is the zoom of the pinch, and so are the bubbles.
+        // Between its steps the end counts the pinch twice (down to the floor, where
+        // every bubble is in view); what it ends on is the zoom of the pinch, and so
+        // are the bubbles.
         QSignalSpy removed(state.cells(), &QAbstractItemModel::rowsRemoved);
         QSignalSpy reset(state.cells(), &QAbstractItemModel::modelReset);
         state.setPinching(false);
