@@ -406,7 +406,7 @@ int runHiveLaunch(int argc, char** argv, int seconds) {
 
     // From a thread of its own, so that the window ends on time even while the main
     // thread is stalled.
-    std::thread reporter([&hive, &zoom, seconds] {
+    std::thread reporter([&hive, &zoom, &countBubbles, seconds] {
         std::unique_lock lock(hive.mutex);
         if (!hive.switched.wait_for(lock, std::chrono::minutes(5), [&hive] { return hive.done; }))
             hive.failure = QStringLiteral("no list of waiting senders within 5 minutes");
@@ -432,8 +432,11 @@ int runHiveLaunch(int argc, char** argv, int seconds) {
         reportLine(QStringLiteral("bubbles"), QString::number(hive.bubbles));
         reportLine(QStringLiteral("mostBubbles"), QString::number(hive.mostBubbles));
         lock.unlock();
-        if (zoom)
+        if (zoom) {
+            // Counting every item each second would weigh on the notches.
+            QMetaObject::invokeMethod(&countBubbles, &QTimer::stop, Qt::QueuedConnection);
             zoom->run();
+        }
         std::_Exit(0);
     });
     reporter.detach();
