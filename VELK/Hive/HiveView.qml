@@ -21,6 +21,7 @@ Item {
         dragging: dragHandler.active
         pinching: pinchHandler.active
         areaSize: Qt.size(scrollContainer.width, scrollContainer.height)
+        onMenuRequested: cellMenu.popup()
     }
 
     Flickable {
@@ -85,18 +86,19 @@ Item {
                             contactImage: cellContainer.contactImage
                             messageCount: cellContainer.messageCount
                             onTapped: cellState.openConversation()
-                            onContextMenuRequested: cellMenu.popup()
-                        }
-
-                        CellContextMenu {
-                            id: cellMenu
-                            ghostTitle: cellState.ghostTitle
-                            onGhost: cellState.ghost()
+                            onContextMenuRequested: cellState.requestMenu()
                         }
                     }
                 }
             }
         }
+    }
+
+    // One context menu for every bubble, opened on the bubble asking for it.
+    CellContextMenu {
+        id: cellMenu
+        ghostTitle: viewState.ghostTitle
+        onGhost: viewState.ghostMenuGroup()
     }
 
     DragHandler {

@@ -114,7 +114,7 @@ void HiveCellState::openConversation() {
         m_viewState->openConversation(m_groupId);
 }
 
-void HiveCellState::ghost() {
+void HiveCellState::requestMenu() {
     if (m_viewState)
-        m_viewState->ghost(m_groupId);
+        m_viewState->requestMenu(m_groupId);
 }

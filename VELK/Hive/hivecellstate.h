@@ -22,7 +22,6 @@ class HiveCellState : public QObject {
     Q_PROPERTY(QString groupId READ groupId WRITE setGroupId NOTIFY groupIdChanged)
     Q_PROPERTY(double scale READ scale NOTIFY scaleChanged)
     Q_PROPERTY(double xOffset READ xOffset NOTIFY xOffsetChanged)
-    Q_PROPERTY(QString ghostTitle READ ghostTitle CONSTANT)
 
 public:
     explicit HiveCellState(QObject* parent = nullptr) : QObject(parent) {}
@@ -35,11 +34,11 @@ public:
 
     [[nodiscard]] double scale() const { return m_scale; }
     [[nodiscard]] double xOffset() const { return m_xOffset; }
-    [[nodiscard]] static QString ghostTitle() { return HiveViewState::ghostTitle(); }
 
-    // A click: opens the conversation. "GHOST": dismisses the sender's messages.
+    // A click: opens the conversation. A right-click: the context menu, whose
+    // "GHOST" dismisses the sender's messages.
     Q_INVOKABLE void openConversation();
-    Q_INVOKABLE void ghost();
+    Q_INVOKABLE void requestMenu();
 
 Q_SIGNALS:
     void itemChanged();

@@ -232,3 +232,12 @@ void HiveViewState::ghost(const QString& groupId) {
     const MessageGroup dismissed = *found;
     m_viewModel->dismiss(dismissed);
 }
+
+void HiveViewState::requestMenu(const QString& groupId) {
+    m_menuGroupId = groupId;
+    Q_EMIT menuRequested();
+}
+
+void HiveViewState::ghostMenuGroup() {
+    ghost(m_menuGroupId);
+}

@@ -102,6 +102,10 @@ public:
     Q_INVOKABLE void openConversation(const QString& groupId);
     // Dismisses every message of the group.
     Q_INVOKABLE void ghost(const QString& groupId);
+    // The context menu is asked for on the group's bubble; its "GHOST" ghosts that group.
+    Q_INVOKABLE void requestMenu(const QString& groupId);
+    Q_INVOKABLE void ghostMenuGroup();
+    [[nodiscard]] const QString& menuGroupId() const { return m_menuGroupId; }
 
 Q_SIGNALS:
     void viewModelChanged();
@@ -115,6 +119,7 @@ Q_SIGNALS:
     void finalScaleChanged();
     void gridScaleChanged();
     void gridSizeChanged();
+    void menuRequested();
 
 private:
     [[nodiscard]] const MessageGroup* group(const QString& groupId) const;
@@ -145,4 +150,5 @@ private:
     QSizeF m_gridSize{0, 0};
     HiveCellsModel* m_cells;
     bool m_cellsHeld = false;
+    QString m_menuGroupId;
 };

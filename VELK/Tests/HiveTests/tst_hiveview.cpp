@@ -6,6 +6,7 @@
 
 #include <QQuickWindow>
 #include <QSet>
+#include <QSignalSpy>
 #include <QWheelEvent>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -334,17 +335,15 @@ private Q_SLOTS:
         harness.settle();
         QCOMPARE(workspace->openedLinks(), QStringList{linkOf(above)});
 
-        // The context menu too: one, the top bubble's.
+        // The context menu too: it opens once, on the top bubble.
+        auto* state = view->findChild<HiveViewState*>();
+        QSignalSpy menuRequests(state, &HiveViewState::menuRequested);
         QTest::mouseClick(harness.window(), Qt::RightButton, Qt::NoModifier, point);
         harness.settle();
-        QList<QObject*> opened;
-        for (QQuickItem* cell : cells(view))
-            for (QObject* menu :
-                 cell->parentItem()->findChildren<QObject*>(QStringLiteral("cellContextMenu")))
-                if (menu->property("visible").toBool())
-                    opened.append(menu);
-        QCOMPARE(opened.size(), 1);
-        QCOMPARE(opened.first()->parent(), above->parentItem());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            harness.findObject(QStringLiteral("cellContextMenu"))->property("visible").toBool(), 10000);
+        QCOMPARE(menuRequests.count(), 1);
+        QCOMPARE(state->menuGroupId(), above->parentItem()->property("groupId").toString());
     }
 
     void ghostDismissesTheSender() {
@@ -358,17 +357,8 @@ private Q_SLOTS:
 
         QQuickItem* di = cellNamed(view, QStringLiteral("Di Fox"));
         QTest::mouseClick(harness.window(), Qt::RightButton, Qt::NoModifier, centreOf(di));
-        QObject* menu = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                for (QQuickItem* cell : cells(view))
-                    for (QObject* candidate :
-                         cell->parentItem()->findChildren<QObject*>(QStringLiteral("cellContextMenu")))
-                        if (candidate->property("opened").toBool())
-                            menu = candidate;
-                return menu != nullptr;
-            }(),
-            10000);
+        QObject* menu = harness.findObject(QStringLiteral("cellContextMenu"));
+        QTRY_VERIFY_WITH_TIMEOUT(menu->property("opened").toBool(), 10000);
         auto* ghost = menu->findChild<QQuickItem*>(QStringLiteral("ghostItem"));
         QVERIFY(ghost);
         QCOMPARE(ghost->property("text").toString(), QStringLiteral("GHOST"));
