@@ -17,11 +17,21 @@ Item {
     HiveViewState {
         id: viewState
         viewModel: root.viewModel
+        looks.parentItem: lookHolder
+        looks.component: Component {
+            BubbleLook {}
+        }
         shown: root.visible
         dragging: dragHandler.active
         pinching: pinchHandler.active
         areaSize: Qt.size(scrollContainer.width, scrollContainer.height)
         onMenuRequested: cellMenu.popup()
+    }
+
+    // Where the looks the bubbles share live; never shown here.
+    Item {
+        id: lookHolder
+        objectName: "bubbleLooks"
     }
 
     Flickable {
@@ -85,6 +95,7 @@ Item {
                             contactName: cellContainer.contactName
                             contactImage: cellContainer.contactImage
                             messageCount: cellContainer.messageCount
+                            look: cellState.look as BubbleLook
                             onTapped: cellState.openConversation()
                             onContextMenuRequested: cellState.requestMenu()
                         }

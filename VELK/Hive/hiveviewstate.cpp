@@ -23,7 +23,7 @@ QString text(double value) {
 
 HiveViewState::HiveViewState(QObject* parent)
     : QObject(parent), m_gridItems(HiveView::gridItems(HiveView::columns())),
-      m_cells(new HiveCellsModel(this)) {}
+      m_cells(new HiveCellsModel(this)), m_looks(new BubbleLooks(this)) {}
 
 QString HiveViewState::ghostTitle() {
     return QCoreApplication::translate("HiveView", "GHOST");

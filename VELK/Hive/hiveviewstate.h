@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bubblelooks.h"
 #include "hivecellsmodel.h"
 #include "hiveview.h"
 #include "hiveviewmodel.h"
@@ -44,6 +45,8 @@ class HiveViewState : public QObject {
     Q_PROPERTY(QSizeF gridSize READ gridSize NOTIFY gridSizeChanged)
     // The bubbles near the part of the grid in view, the only ones built.
     Q_PROPERTY(HiveCellsModel* cells READ cells CONSTANT)
+    // The looks the bubbles share.
+    Q_PROPERTY(BubbleLooks* looks READ looks CONSTANT)
 
     Q_PROPERTY(QString ghostTitle READ ghostTitle CONSTANT)
 
@@ -75,6 +78,7 @@ public:
     [[nodiscard]] QSizeF gridAreaSize() const { return m_areaSize * m_contentScale; }
     [[nodiscard]] QSizeF gridSize() const { return m_gridSize; }
     [[nodiscard]] HiveCellsModel* cells() const { return m_cells; }
+    [[nodiscard]] BubbleLooks* looks() const { return m_looks; }
     // The part of the grid in view, in the grid's coordinates.
     [[nodiscard]] QRectF gridAreaInView() const;
     // How far beyond the part in view bubbles are built: one more all round.
@@ -97,6 +101,9 @@ public:
     Q_INVOKABLE void pinchUpdated(double activeScale);
     // Ctrl + wheel zooms as a short pinch per notch (an eighth of a turn).
     Q_INVOKABLE void wheelZoomed(QPoint angleDelta);
+
+    // The group of that id in the current list; none when it is not there.
+    [[nodiscard]] const MessageGroup* group(const QString& groupId) const;
 
     // Opens the group's conversation in the messaging application.
     Q_INVOKABLE void openConversation(const QString& groupId);
@@ -122,7 +129,6 @@ Q_SIGNALS:
     void menuRequested();
 
 private:
-    [[nodiscard]] const MessageGroup* group(const QString& groupId) const;
     void messageGroupsChanged();
     void fetchMessageGroups();
     void setContentOffset(QPointF offset);
@@ -149,6 +155,7 @@ private:
     double m_contentScale = 1;
     QSizeF m_gridSize{0, 0};
     HiveCellsModel* m_cells;
+    BubbleLooks* m_looks;
     bool m_cellsHeld = false;
     QString m_menuGroupId;
 };

@@ -1,3 +1,4 @@
+#include "bubbleshadow.h"
 #include "console.h"
 #include "contactcell.h"
 #include "contactcellstate.h"
@@ -432,6 +433,38 @@ private Q_SLOTS:
         BadgeState badge;
         badge.setValue(12);
         QCOMPARE(badge.text(), QStringLiteral("12"));
+    }
+
+    void shadowsFallRoundTheBubbleAndItsBadge() {
+        using Fill = BubbleShadow::Fill;
+        // A square of the bubble and 3 points all round; at 2 pixels a point, twice that.
+        const QImage plain = BubbleShadow::second(Fill::initials, QSizeF(), 1);
+        QCOMPARE(plain.size(), QSize(106, 106));
+        QCOMPARE(BubbleShadow::second(Fill::initials, QSizeF(), 2).size(), QSize(212, 212));
+        const auto alpha = [](const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)); };
+        // Round the circle (it spans 3 to 103) alike left and right, above and
+        // below, darkest at its edge, nothing in the corners beyond its reach.
+        for (int d = 0; d < 53; ++d) {
+            QCOMPARE(alpha(plain, d, 53), alpha(plain, 105 - d, 53));
+            QCOMPARE(alpha(plain, 53, d), alpha(plain, 53, 105 - d));
+        }
+        QVERIFY(alpha(plain, 3, 53) > alpha(plain, 1, 53));
+        QVERIFY(alpha(plain, 1, 53) > 0);
+        QCOMPARE(alpha(plain, 10, 10), 0);
+        QCOMPARE(alpha(plain, 104, 11), 0);
+
+        // A badge at the top-right corner, where it stands out of the circle, casts
+        // its shadow there too.
+        const QImage badged = BubbleShadow::second(Fill::initials, QSizeF(24, 16), 1);
+        QVERIFY(alpha(badged, 104, 11) > 0);
+        QCOMPARE(alpha(badged, 1, 53), alpha(plain, 1, 53));
+
+        // The circle's own shadow shows through the initials' blue; over a photo,
+        // which hid it, only beside the circle.
+        QVERIFY(alpha(BubbleShadow::first(Fill::initials, 1), 53, 53) > 0);
+        QCOMPARE(alpha(BubbleShadow::first(Fill::photo, 1), 53, 53), 0);
+        QCOMPARE(alpha(BubbleShadow::first(Fill::photo, 1), 1, 53),
+                 alpha(BubbleShadow::first(Fill::initials, 1), 1, 53));
     }
 
     void photoCoversTheCircleCentred_data() {
