@@ -2,21 +2,19 @@
 
 #include "hivecellsmodel.h"
 #include "hiveviewstate.h"
-#include "processfigures.h"
+#include "probesupport.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QPointingDevice>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
-using namespace ProcessFigures;
+using namespace ProbeSupport;
 
 namespace {
 
@@ -55,19 +53,13 @@ void HiveZoomProbe::addOption(QCommandLineParser& parser) {
 }
 
 bool HiveZoomProbe::passOption(const QCommandLineParser& parser) {
-    if (!parser.isSet(QStringLiteral("hive-zoom")))
-        return true;
-    const QString value = parser.value(QStringLiteral("hive-zoom"));
-    if (!parse(value))
-        return false;
-    qputenv(kVariable, value.toUtf8());
-    return true;
+    return ProbeSupport::passOption(parser, QStringLiteral("hive-zoom"), kVariable,
+                                    [](const QString& value) { return parse(value).has_value(); });
 }
 
 std::optional<HiveZoomProbe::Settings> HiveZoomProbe::requested() {
-    if (!qEnvironmentVariableIsSet(kVariable))
-        return std::nullopt;
-    return parse(qEnvironmentVariable(kVariable));
+    const std::optional<QString> value = handedOn(kVariable);
+    return value ? parse(*value) : std::nullopt;
 }
 
 int HiveZoomProbe::extraSeconds() {
@@ -105,7 +97,7 @@ void HiveZoomProbe::print(const QHash<QString, QString>& figures, QTextStream& o
         rows.append(QStringLiteral("%1 (%2): %3").arg(parts.at(0), parts.at(1), parts.at(2)));
     }
     out << "zoom notches (" << figures.value(QStringLiteral("zoom.platform")) << ")"
-        << QString(qMax(0, 12 - int(figures.value(QStringLiteral("zoom.platform")).size())), QLatin1Char(' '))
+        << QString(qMax(0, 11 - int(figures.value(QStringLiteral("zoom.platform")).size())), QLatin1Char(' '))
         << rows.size() << " Ctrl + wheel notches out, " << number(kBetweenNotchesSeconds, 1)
         << " s apart; to the next frame ";
     if (frames.isEmpty())
@@ -145,10 +137,8 @@ void HiveZoomProbe::findHive() {
         auto* state = hive->findChild<HiveViewState*>(QString(), Qt::FindDirectChildrenOnly);
         if (!state)
             continue;
-        m_window = quickWindow;
+        m_wheel = WheelTarget::middleOf(quickWindow, hive);
         m_state = state;
-        m_device = QPointingDevice::primaryPointingDevice();
-        m_wheelPoint = hive->mapToScene(QPointF(hive->width() / 2, hive->height() / 2));
         connect(state, &HiveViewState::finalScaleChanged, this, &HiveZoomProbe::handled);
         // Emitted on the render thread where there is one: the frame that took in the
         // notch is the first whose scene was synchronized after it was handled.
@@ -206,13 +196,7 @@ HiveZoomProbe::Notch HiveZoomProbe::notch() {
     m_answeredAt = -1;
     m_freeAt = -1;
     const qint64 sent = now();
-    // As the window system hands a notch to the application: queued behind
-    // whatever the main thread is busy with.
-    auto* wheel = new QWheelEvent(m_wheelPoint, m_wheelPoint, QPoint(), QPoint(0, -120), Qt::NoButton,
-                                  Qt::ControlModifier, Qt::NoScrollPhase, false, Qt::MouseEventNotSynthesized,
-                                  m_device);
-    wheel->setTimestamp(ulong(sent / 1000000) + 1);
-    QCoreApplication::postEvent(m_window.data(), wheel);
+    m_wheel.post(QPoint(0, -120), Qt::ControlModifier, sent);
     const qint64 timeout = sent + qint64(kNotchTimeoutSeconds * 1e9);
     while (now() < timeout) {
         if (m_answeredAt.load() >= 0)
@@ -241,7 +225,7 @@ void HiveZoomProbe::run() {
     const qint64 askedAt = now();
     while (!m_found && now() < askedAt + qint64(60e9))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (!m_found || !m_window || !m_state) {
+    if (!m_found || !m_wheel.window || !m_state) {
         m_report(QStringLiteral("zoom.notches"), QStringLiteral("none"));
         return;
     }

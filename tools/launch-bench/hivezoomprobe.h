@@ -1,5 +1,7 @@
 #pragma once
 
+#include "probesupport.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
@@ -16,8 +18,6 @@
 
 class HiveViewState;
 class QCommandLineParser;
-class QPointingDevice;
-class QQuickWindow;
 
 // What zooming the hive out costs. Once the hive run's window is over, the probe
 // turns the mouse wheel with Ctrl held over the hive, one notch at a time as a hand
@@ -79,10 +79,8 @@ private:
 
     // Found on the main thread before the notches.
     std::atomic<bool> m_found{false};
-    QPointer<QQuickWindow> m_window;
+    ProbeSupport::WheelTarget m_wheel;
     QPointer<HiveViewState> m_state;
-    const QPointingDevice* m_device = nullptr;
-    QPointF m_wheelPoint;
 
     // The notch under way, as the main and the render thread see it.
     std::atomic<qint64> m_handledAt{-1};

@@ -1,21 +1,19 @@
 #include "restprobe.h"
 
 #include "messagegroupsfetcher.h"
-#include "processfigures.h"
+#include "probesupport.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QPointingDevice>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
-using namespace ProcessFigures;
+using namespace ProbeSupport;
 
 namespace {
 
@@ -52,19 +50,13 @@ void RestProbe::addOption(QCommandLineParser& parser) {
 }
 
 bool RestProbe::passOption(const QCommandLineParser& parser) {
-    if (!parser.isSet(QStringLiteral("at-rest")))
-        return true;
-    const QString value = parser.value(QStringLiteral("at-rest"));
-    if (!parse(value))
-        return false;
-    qputenv(kVariable, value.toUtf8());
-    return true;
+    return ProbeSupport::passOption(parser, QStringLiteral("at-rest"), kVariable,
+                                    [](const QString& value) { return parse(value).has_value(); });
 }
 
 std::optional<RestProbe::Settings> RestProbe::requested() {
-    if (!qEnvironmentVariableIsSet(kVariable))
-        return std::nullopt;
-    return parse(qEnvironmentVariable(kVariable));
+    const std::optional<QString> value = handedOn(kVariable);
+    return value ? parse(*value) : std::nullopt;
 }
 
 void RestProbe::print(const QHash<QString, QString>& figures, QTextStream& out) {
@@ -216,7 +208,7 @@ void RestProbe::measure(qint64 firstListNanoseconds) {
     const double askedAt = seconds();
     while (!m_found && seconds() < askedAt + 60)
         std::this_thread::sleep_for(milliseconds(5));
-    if (!m_found || !m_window) {
+    if (!m_found || !m_wheel.window) {
         m_report(QStringLiteral("rest.wheel"), QStringLiteral("none"));
         return;
     }
@@ -233,14 +225,7 @@ void RestProbe::measure(qint64 firstListNanoseconds) {
         const qint64 sent = m_clock.nsecsElapsed();
         // Down first, then back up, so that the list never rests against an end.
         const QPoint angle(0, i % 2 == 0 ? -120 : 120);
-        // As the window system hands a notch to the application: queued behind
-        // whatever the main thread is busy with.
-        auto* wheel =
-            new QWheelEvent(m_wheelPoint, m_wheelPoint, QPoint(), angle, Qt::NoButton, Qt::NoModifier,
-                            Qt::NoScrollPhase, false, Qt::MouseEventNotSynthesized, m_device);
-        // The list works out the wheel's speed from the events' times, as a window system gives them.
-        wheel->setTimestamp(ulong(sent / 1000000) + 1);
-        QCoreApplication::postEvent(m_window.data(), wheel);
+        m_wheel.post(angle, Qt::NoModifier, sent);
         const qint64 moved = waitFor(m_movedAt, 20);
         const qint64 drawn = moved < 0 ? -1 : waitFor(m_drawnAt, 5);
         notches.append((moved < 0 ? QStringLiteral("-") : number((moved - sent) / 1e6, 0)) +
@@ -267,10 +252,8 @@ void RestProbe::findList() {
         QQuickItem* list = findItem(quickWindow->contentItem(), QStringLiteral("groupList"));
         if (!list)
             continue;
-        m_window = quickWindow;
+        m_wheel = WheelTarget::middleOf(quickWindow, list);
         m_list = list;
-        m_device = QPointingDevice::primaryPointingDevice();
-        m_wheelPoint = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
         connect(list, SIGNAL(contentYChanged()), this, SLOT(contentMoved()));
         // Emitted on the render thread where there is one.
         connect(

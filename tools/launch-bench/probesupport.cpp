@@ -1,7 +1,11 @@
-#include "processfigures.h"
+#include "probesupport.h"
 
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFile>
+#include <QPointingDevice>
 #include <QQuickItem>
+#include <QWheelEvent>
 
 #include <sys/resource.h>
 #include <time.h>
@@ -9,7 +13,7 @@
 
 #include <algorithm>
 
-namespace ProcessFigures {
+namespace ProbeSupport {
 
 double processCpuSeconds() {
     rusage usage{};
@@ -56,4 +60,35 @@ QQuickItem* findItem(QQuickItem* item, const QString& objectName) {
     return nullptr;
 }
 
-} // namespace ProcessFigures
+bool passOption(const QCommandLineParser& parser, const QString& option, const char* variable,
+                const std::function<bool(const QString&)>& valid) {
+    if (!parser.isSet(option))
+        return true;
+    const QString value = parser.value(option);
+    if (!valid(value))
+        return false;
+    qputenv(variable, value.toUtf8());
+    return true;
+}
+
+std::optional<QString> handedOn(const char* variable) {
+    if (!qEnvironmentVariableIsSet(variable))
+        return std::nullopt;
+    return qEnvironmentVariable(variable);
+}
+
+WheelTarget WheelTarget::middleOf(QQuickWindow* window, QQuickItem* item) {
+    return {window, QPointingDevice::primaryPointingDevice(),
+            item->mapToScene(QPointF(item->width() / 2, item->height() / 2))};
+}
+
+void WheelTarget::post(QPoint angle, Qt::KeyboardModifiers modifiers, qint64 nanoseconds) const {
+    if (!window)
+        return;
+    auto* wheel = new QWheelEvent(point, point, QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                                  false, Qt::MouseEventNotSynthesized, device);
+    wheel->setTimestamp(ulong(nanoseconds / 1000000) + 1);
+    QCoreApplication::postEvent(window.data(), wheel);
+}
+
+} // namespace ProbeSupport
