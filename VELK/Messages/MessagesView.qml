@@ -21,6 +21,7 @@ Item {
         id: viewState
         objectName: "messagesViewState"
         model: root.model
+        listBuilt: (chatViewLoader.item as ChatView)?.firstRowsBuilt ?? false
     }
 
     ColumnLayout {
@@ -132,6 +133,7 @@ Item {
                 // A new list keeps the reply list; leaving the list for an
                 // error makes a new one when the list comes back.
                 Loader {
+                    id: chatViewLoader
                     objectName: "chatViewLoader"
                     anchors.fill: parent
                     active: viewState.showsList

@@ -6,18 +6,29 @@ void MessagesViewState::setModel(MessagesViewModel* model) {
     disconnect(m_connection);
     m_model = model;
     if (model)
-        m_connection =
-            connect(model, &MessagesViewModel::stateChanged, this, &MessagesViewState::stateChanged);
+        m_connection = connect(model, &MessagesViewModel::stateChanged, this, [this] {
+            Q_EMIT stateChanged();
+            Q_EMIT loadingChanged();
+        });
     Q_EMIT modelChanged();
     Q_EMIT stateChanged();
+    Q_EMIT loadingChanged();
 }
 
 bool MessagesViewState::stateIs(MessagesViewModel::State::Kind kind) const {
     return m_model && m_model->state().kind == kind;
 }
 
+void MessagesViewState::setListBuilt(bool built) {
+    if (built == m_listBuilt)
+        return;
+    m_listBuilt = built;
+    Q_EMIT listBuiltChanged();
+    Q_EMIT loadingChanged();
+}
+
 bool MessagesViewState::showsLoading() const {
-    return stateIs(MessagesViewModel::State::Kind::loading);
+    return stateIs(MessagesViewModel::State::Kind::loading) || (showsList() && !m_listBuilt);
 }
 
 bool MessagesViewState::showsError() const {

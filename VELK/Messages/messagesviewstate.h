@@ -8,13 +8,17 @@
 #include <QtQml/qqmlregistration.h>
 
 // MessagesView's decisions: which of its three contents the model's state
-// calls for, the error text and the retry action.
+// calls for (the progress indicator also while the list builds its first rows),
+// the error text and the retry action.
 class MessagesViewState : public QObject {
     Q_OBJECT
     QML_ELEMENT
 
     Q_PROPERTY(MessagesViewModel* model READ model WRITE setModel NOTIFY modelChanged)
-    Q_PROPERTY(bool showsLoading READ showsLoading NOTIFY stateChanged)
+    // Whether the reply list, once shown, has built its first rows: until then the
+    // progress indicator stays.
+    Q_PROPERTY(bool listBuilt READ listBuilt WRITE setListBuilt NOTIFY listBuiltChanged)
+    Q_PROPERTY(bool showsLoading READ showsLoading NOTIFY loadingChanged)
     Q_PROPERTY(bool showsError READ showsError NOTIFY stateChanged)
     Q_PROPERTY(bool showsList READ showsList NOTIFY stateChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
@@ -25,6 +29,9 @@ public:
 
     [[nodiscard]] MessagesViewModel* model() const { return m_model; }
     void setModel(MessagesViewModel* model);
+
+    [[nodiscard]] bool listBuilt() const { return m_listBuilt; }
+    void setListBuilt(bool built);
 
     [[nodiscard]] bool showsLoading() const;
     [[nodiscard]] bool showsError() const;
@@ -39,10 +46,14 @@ public:
 Q_SIGNALS:
     void modelChanged();
     void stateChanged();
+    void listBuiltChanged();
+    // The model's state or the list's first rows.
+    void loadingChanged();
 
 private:
     [[nodiscard]] bool stateIs(MessagesViewModel::State::Kind kind) const;
 
     QPointer<MessagesViewModel> m_model;
     QMetaObject::Connection m_connection;
+    bool m_listBuilt = false;
 };

@@ -10,6 +10,9 @@ import VELK.ReplyAssistant.Chat
 Item {
     id: root
 
+    // The first rows have been built (at once for an empty list).
+    readonly property bool firstRowsBuilt: rowsInSteps.firstRowsBuilt
+
     implicitWidth: 420
     implicitHeight: 560
 
@@ -44,8 +47,16 @@ Item {
                 }
             }
 
-            // Every row is built up front; only those in sight are drawn.
+            // Every row is built, a few at a time, those in sight first; only those
+            // in sight are drawn.
+            RowsInSteps {
+                id: rowsInSteps
+                objectName: "rowsInSteps"
+                source: viewState.groups
+                sight: rowsInSight
+            }
             RowsInSight {
+                id: rowsInSight
                 objectName: "rowsInSight"
                 rows: rows
                 viewportY: scroll.contentY - rows.y
@@ -60,7 +71,7 @@ Item {
 
                 Repeater {
                     objectName: "groupRows"
-                    model: viewState.groups
+                    model: rowsInSteps
 
                     delegate: Item {
                         id: row
