@@ -3,6 +3,7 @@
 #include "itemlookup.h"
 #include "messagegroupsfetcher.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
@@ -26,7 +27,7 @@ const char* const kInputVariable = "VELK_LAUNCH_BENCH_INPUT";
 const char* const kQuitVariable = "VELK_LAUNCH_BENCH_QUIT";
 // A key no part of the application answers.
 constexpr Qt::Key kPingKey = Qt::Key_F35;
-constexpr std::chrono::milliseconds kPingPause{20};
+constexpr std::chrono::milliseconds kPingPause{50};
 
 QString number(double value, int decimals) {
     return QString::number(value, 'f', decimals);
@@ -121,11 +122,24 @@ void InputProbe::print(const QHash<QString, QString>& figures, QTextStream& out)
         out << title << "longest wait for an answer " << number(value("answer").toDouble() * 1000, 0)
             << " ms, for the frame after it " << number(value("frame").toDouble() * 1000, 0) << " ms; "
             << value("answers") << " presses, " << value("over100ms") << " answered after 100 ms; "
-            << value("frames") << " frames drawn\n";
+            << value("frames") << " frames drawn";
+        if (!figures.contains(phase + QStringLiteral(".rowsBuilt"))) {
+            out << '\n';
+            return;
+        }
+        out << "; every row built ";
+        const double built = value("rowsBuilt").toDouble();
+        if (built < 0)
+            out << "not within the window\n";
+        else
+            out << number(built, 2) << " s after "
+                << (phase.endsWith(QLatin1String("launch")) ? "the first list" : "the click") << '\n';
     };
     line(QStringLiteral("input.launch"), QStringLiteral("input at launch           "));
-    if (figures.contains(QStringLiteral("input.returnAt")))
+    if (figures.contains(QStringLiteral("input.returnAt"))) {
+        line(QStringLiteral("input.hive"), QStringLiteral("input on the hive         "));
         line(QStringLiteral("input.return"), QStringLiteral("input back from the hive  "));
+    }
 }
 
 int InputProbe::runQuit(const QProcessEnvironment& environment, const QString& logFile, QTextStream& out) {
@@ -188,8 +202,28 @@ InputProbe::InputProbe(Settings settings, std::function<void(const QString&, con
     m_clock.start();
     m_find.setInterval(10);
     connect(&m_find, &QTimer::timeout, this, &InputProbe::findWindow);
+    m_rowsWatch.setInterval(20);
+    connect(&m_rowsWatch, &QTimer::timeout, this, &InputProbe::watchRows);
     if (m_settings.input)
         m_find.start();
+}
+
+void InputProbe::watchRows() {
+    int phase = launchPhase;
+    {
+        std::lock_guard lock(m_mutex);
+        phase = m_phase;
+    }
+    if (phase == hivePhase || m_rowsBuiltAfter[phase] >= 0 || !m_window)
+        return;
+    // Looked for once a list: a search of the whole tree of a built list is not cheap.
+    if (!m_rows || m_rowsPhase != phase) {
+        QQuickItem* list = findItem(m_window->contentItem(), QStringLiteral("groupList"));
+        m_rows = list ? list->findChild<QAbstractItemModel*>(QStringLiteral("rowsInSteps")) : nullptr;
+        m_rowsPhase = phase;
+    }
+    if (m_rows && m_rows->property("complete").toBool() && m_rows->rowCount() > 0)
+        m_rowsBuiltAfter[phase] = seconds() - m_phaseStart[phase];
 }
 
 InputProbe::~InputProbe() {
@@ -200,6 +234,9 @@ void InputProbe::watch(MessageGroupsFetcher* fetcher) {
     connect(fetcher, &MessageGroupsFetcher::messageGroupsChanged, this, [this] {
         if (m_started.exchange(true))
             return;
+        m_phaseStart[launchPhase] = seconds();
+        if (m_settings.input)
+            m_rowsWatch.start();
         std::thread([this, first = m_clock.nsecsElapsed()] { script(first); }).detach();
     });
 }
@@ -296,9 +333,11 @@ void InputProbe::click(const QString& objectName) {
         return;
     for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
         const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-        QCoreApplication::postEvent(
-            m_window.data(),
-            new QMouseEvent(type, *point, *point, *point, Qt::LeftButton, buttons, Qt::NoModifier, device));
+        auto* event =
+            new QMouseEvent(type, *point, *point, *point, Qt::LeftButton, buttons, Qt::NoModifier, device);
+        // Times as a window system gives them: a press comes after the last release.
+        event->setTimestamp(ulong(m_clock.elapsed()) + 1);
+        QCoreApplication::postEvent(m_window.data(), event);
     }
 }
 
@@ -330,6 +369,7 @@ void InputProbe::script(qint64 firstListNanoseconds) {
     sleepUntil(first + m_settings.returnAfter + m_settings.hiveStay);
     {
         std::lock_guard lock(m_mutex);
+        m_phaseStart[returnPhase] = seconds();
         m_phase = returnPhase;
     }
     m_report(QStringLiteral("input.returnAt"), number(seconds(), 3));
@@ -364,7 +404,7 @@ void InputProbe::quit() {
 }
 
 void InputProbe::reportFigures() {
-    Phase launch, back;
+    Phase launch, hive, back;
     bool returned = false;
     {
         std::lock_guard lock(m_mutex);
@@ -374,6 +414,7 @@ void InputProbe::reportFigures() {
             current.longestAnswer =
                 std::max(current.longestAnswer, (m_clock.nsecsElapsed() - m_sentAt) / 1e9);
         launch = m_phases[launchPhase];
+        hive = m_phases[hivePhase];
         back = m_phases[returnPhase];
         returned = m_phase == returnPhase;
     }
@@ -386,6 +427,10 @@ void InputProbe::reportFigures() {
         m_report(name + QStringLiteral(".frames"), QString::number(phase.frames));
     };
     report(QStringLiteral("input.launch"), launch);
-    if (returned)
+    m_report(QStringLiteral("input.launch.rowsBuilt"), number(m_rowsBuiltAfter[launchPhase], 3));
+    if (returned) {
+        report(QStringLiteral("input.hive"), hive);
         report(QStringLiteral("input.return"), back);
+        m_report(QStringLiteral("input.return.rowsBuilt"), number(m_rowsBuiltAfter[returnPhase], 3));
+    }
 }

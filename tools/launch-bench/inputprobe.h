@@ -17,6 +17,7 @@
 #include <optional>
 
 class MessageGroupsFetcher;
+class QAbstractItemModel;
 class QCommandLineParser;
 class QQuickWindow;
 
@@ -24,10 +25,11 @@ class QQuickWindow;
 // asked to. From the moment the main window is shown, a key press (of a key nothing
 // uses) is posted to it as the window system would hand it over, queued behind
 // whatever the main thread is busy with; once the window has taken it a frame is
-// asked for. The next press follows 20 ms after the answer. Reported: the longest
+// asked for. The next press follows 50 ms after the answer. Reported: the longest
 // wait for an answer and for the frame after it, at launch and, with
 // `--return-from-hive AFTER,STAY`, from a click back on "Messages" after a stay of
-// STAY seconds on "Hive" that began AFTER seconds after the first list.
+// STAY seconds on "Hive" that began AFTER seconds after the first list; and when the
+// reply list had built every row.
 //
 // With `--quit MODE,SWITCHES[,INTERVAL]` the run is another: one second after the
 // first list, SWITCHES clicks alternate between the "Hive" and "Messages" segments,
@@ -82,6 +84,8 @@ private:
     };
 
     void findWindow();
+    // Main thread: notes when the list of the phase has built every row.
+    void watchRows();
     void ping();
     void script(qint64 firstListNanoseconds);
     // Main thread: the scene point of the item of that name, none when it is not there.
@@ -107,4 +111,9 @@ private:
     enum { launchPhase, hivePhase, returnPhase };
     Phase m_phases[3];
     int m_phase = launchPhase;
+    double m_phaseStart[3] = {0, 0, 0}; // seconds: the first list, -, the click back
+    double m_rowsBuiltAfter[3] = {-1, -1, -1};
+    QTimer m_rowsWatch;
+    QPointer<QAbstractItemModel> m_rows;
+    int m_rowsPhase = -1;
 };
