@@ -13,7 +13,8 @@
 ContentViewState::ContentViewState(QObject* parent)
     : QObject(parent), m_hiveViewModel(std::make_unique<HiveViewModel>()),
       m_messagesViewModel(std::make_unique<MessagesViewModel>()),
-      m_daysToFetch(m_messagesViewModel->daysToFetch()) {
+      m_daysToFetch(m_messagesViewModel->daysToFetch()), m_messagesTabs(new MessagesTabs(this)) {
+    m_messagesTabs->open();
     m_tabBuild.setSingleShot(true);
     m_tabBuild.setInterval(0);
     connect(&m_tabBuild, &QTimer::timeout, this, &ContentViewState::buildSelectedTab);
@@ -83,7 +84,11 @@ void ContentViewState::buildSelectedTab() {
     m_tabBuild.stop();
     if (m_builtView == m_selectedView)
         return;
+    if (m_builtView == ViewType::messages)
+        m_messagesTabs->retireAll();
     m_builtView = m_selectedView;
+    if (m_builtView == ViewType::messages)
+        m_messagesTabs->open();
     Q_EMIT tabsChanged();
 }
 

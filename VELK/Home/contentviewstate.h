@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "hiveviewmodel.h"
+#include "messagestabs.h"
 #include "messagesviewmodel.h"
 
 class AppModel;
@@ -51,7 +52,8 @@ class ContentViewState : public QObject {
     // from the event loop: of several choices made in a row (clicks that queued up
     // while the window was busy) only the last one's tab is built.
     Q_PROPERTY(QVariantList hiveTab READ hiveTab NOTIFY tabsChanged)
-    Q_PROPERTY(QVariantList messagesTab READ messagesTab NOTIFY tabsChanged)
+    // The built views of the "Messages" tab: the one shown and those retiring.
+    Q_PROPERTY(MessagesTabs* messagesTabs READ messagesTabs CONSTANT)
     Q_PROPERTY(QString hiveTitle READ hiveTitle CONSTANT)
     Q_PROPERTY(QString messagesTitle READ messagesTitle CONSTANT)
 
@@ -85,7 +87,7 @@ public:
     [[nodiscard]] QVariantList mainContent() { return onlyIf(m_screen == Screen::mainContent); }
     [[nodiscard]] QVariantList permissionsScreen() { return onlyIf(m_screen == Screen::permissions); }
     [[nodiscard]] QVariantList hiveTab() { return onlyIf(m_builtView == ViewType::hive); }
-    [[nodiscard]] QVariantList messagesTab() { return onlyIf(m_builtView == ViewType::messages); }
+    [[nodiscard]] MessagesTabs* messagesTabs() const { return m_messagesTabs; }
     [[nodiscard]] static QString title(ViewType view);
     [[nodiscard]] static QString hiveTitle() { return title(ViewType::hive); }
     [[nodiscard]] static QString messagesTitle() { return title(ViewType::messages); }
@@ -132,6 +134,7 @@ private:
     int m_windowVisibility = QWindow::Hidden;
     ViewType m_selectedView = ViewType::messages;
     ViewType m_builtView = ViewType::messages;
+    MessagesTabs* m_messagesTabs;
     QTimer m_tabBuild;
     std::unique_ptr<HiveViewModel> m_hiveViewModel;
     std::unique_ptr<MessagesViewModel> m_messagesViewModel;

@@ -13,6 +13,10 @@ Item {
     id: root
 
     required property MessagesViewModel model
+    // The tab was left: the list is taken down a few rows at a time, then takenDown.
+    property bool retiring: false
+
+    signal takenDown
 
     implicitWidth: 480
     implicitHeight: 640
@@ -22,6 +26,9 @@ Item {
         objectName: "messagesViewState"
         model: root.model
         listBuilt: (chatViewLoader.item as ChatView)?.firstRowsBuilt ?? false
+        retiring: root.retiring
+        listTakenDown: (chatViewLoader.item as ChatView)?.takenDown ?? false
+        onTakenDown: root.takenDown()
     }
 
     ColumnLayout {
@@ -137,7 +144,9 @@ Item {
                     objectName: "chatViewLoader"
                     anchors.fill: parent
                     active: viewState.showsList
-                    sourceComponent: ChatView {}
+                    sourceComponent: ChatView {
+                        retiring: root.retiring
+                    }
                 }
             }
         }

@@ -12,6 +12,9 @@ Item {
 
     // The first rows have been built (at once for an empty list).
     readonly property bool firstRowsBuilt: rowsInSteps.firstRowsBuilt
+    // The list is going: its rows are taken down a few at a time, until takenDown.
+    property bool retiring: false
+    readonly property bool takenDown: rowsInSteps.takenDown
 
     implicitWidth: 420
     implicitHeight: 560
@@ -54,6 +57,7 @@ Item {
                 objectName: "rowsInSteps"
                 source: viewState.groups
                 sight: rowsInSight
+                retiring: root.retiring
             }
             RowsInSight {
                 id: rowsInSight

@@ -1,5 +1,6 @@
 #include "rowsinsteps.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -53,6 +54,18 @@ void RowsInSteps::setSlice(int milliseconds) {
         return;
     m_slice = std::chrono::milliseconds(std::max(0, milliseconds));
     Q_EMIT sliceChanged();
+}
+
+void RowsInSteps::setRetiring(bool retiring) {
+    if (retiring == m_retiring)
+        return;
+    const bool wasTakenDown = takenDown();
+    m_retiring = retiring;
+    Q_EMIT retiringChanged();
+    if (takenDown() != wasTakenDown)
+        Q_EMIT takenDownChanged();
+    if (!m_shown.isEmpty() || !complete())
+        scheduleStep();
 }
 
 bool RowsInSteps::complete() const {
@@ -123,7 +136,30 @@ void RowsInSteps::give(int sourceRow) {
     endInsertRows();
 }
 
+void RowsInSteps::takeBack() {
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_shown.isEmpty()) {
+        const int last = int(m_shown.size()) - 1;
+        beginRemoveRows({}, last, last);
+        m_shown.removeLast();
+        endRemoveRows();
+        // The view lets its row go later, from the event loop: gone now, it counts in the slice.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (std::chrono::nanoseconds(clock.nsecsElapsed()) >= m_slice)
+            break;
+    }
+    if (m_shown.isEmpty())
+        Q_EMIT takenDownChanged();
+    else
+        scheduleStep();
+}
+
 void RowsInSteps::step() {
+    if (m_retiring) {
+        takeBack();
+        return;
+    }
     if (complete())
         return;
     QElapsedTimer clock;
@@ -160,8 +196,10 @@ void RowsInSteps::scheduleStep() {
 void RowsInSteps::announceComplete(bool wasComplete) {
     if (complete() != wasComplete)
         Q_EMIT completeChanged();
-    if (!complete())
+    if (!complete() && !m_retiring)
         scheduleStep();
+    if (m_retiring && m_shown.isEmpty())
+        Q_EMIT takenDownChanged();
     announceFirstRows();
 }
 

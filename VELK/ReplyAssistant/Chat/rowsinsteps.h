@@ -30,6 +30,11 @@ class RowsInSteps : public QAbstractListModel {
     Q_PROPERTY(bool firstRowsBuilt READ firstRowsBuilt NOTIFY firstRowsBuiltChanged)
     // Every row of the source has come.
     Q_PROPERTY(bool complete READ complete NOTIFY completeChanged)
+    // The view is going: the rows are taken back in steps as they came, the last first,
+    // and no more come.
+    Q_PROPERTY(bool retiring READ retiring WRITE setRetiring NOTIFY retiringChanged)
+    // Retiring, and every row has been taken back.
+    Q_PROPERTY(bool takenDown READ takenDown NOTIFY takenDownChanged)
 
 public:
     static constexpr std::chrono::milliseconds defaultSlice{12};
@@ -44,6 +49,9 @@ public:
     void setSlice(int milliseconds);
     [[nodiscard]] bool firstRowsBuilt() const { return m_firstRowsBuilt; }
     [[nodiscard]] bool complete() const;
+    [[nodiscard]] bool retiring() const { return m_retiring; }
+    void setRetiring(bool retiring);
+    [[nodiscard]] bool takenDown() const { return m_retiring && m_shown.isEmpty(); }
     // The source's row of each row given, in order.
     [[nodiscard]] const QList<int>& sourceRows() const { return m_shown; }
 
@@ -61,6 +69,8 @@ Q_SIGNALS:
     void sliceChanged();
     void firstRowsBuiltChanged();
     void completeChanged();
+    void retiringChanged();
+    void takenDownChanged();
 
 private:
     // How many rows given lie before the source's `row`.
@@ -70,6 +80,8 @@ private:
     // The source rows not given yet whose place in the view lies in sight.
     [[nodiscard]] QList<int> leftInSight() const;
     void give(int sourceRow);
+    // Takes rows back, the last first, for at most a slice.
+    void takeBack();
     void scheduleStep();
     void announceComplete(bool wasComplete);
     void announceFirstRows();
@@ -94,6 +106,7 @@ private:
     std::chrono::milliseconds m_slice = defaultSlice;
     bool m_firstRowsBuilt = true; // as last announced
     bool m_gaveRows = false;
+    bool m_retiring = false;
     bool m_removing = false;
     bool m_moving = false;
     QTimer m_step;

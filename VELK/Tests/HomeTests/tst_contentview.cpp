@@ -143,7 +143,9 @@ private Q_SLOTS:
         harness.click(harness.find("hiveSegment"));
         QTRY_VERIFY_WITH_TIMEOUT(built(harness.root(), "hiveView"), 10000);
         QVERIFY(harness.find("hiveView")->isVisible());
-        QVERIFY(!built(harness.root(), "messagesView"));
+        // The list left is hidden at once, and goes once it has taken its rows down.
+        QVERIFY(!shown(built(harness.root(), "messagesView")));
+        QTRY_VERIFY_WITH_TIMEOUT(!built(harness.root(), "messagesView"), 10000);
         // The grid has a view model of its own, not the one the AppModel keeps.
         auto* gridModel = qvariant_cast<QObject*>(harness.find("hiveView")->property("viewModel"));
         QVERIFY(qobject_cast<HiveViewModel*>(gridModel));
@@ -177,7 +179,8 @@ private Q_SLOTS:
         state->selectMessages();
         state->selectHive();
         QTRY_VERIFY_WITH_TIMEOUT(built(harness.root(), "hiveView"), 10000);
-        QVERIFY(!messages);
+        QVERIFY(!shown(messages));
+        QTRY_VERIFY_WITH_TIMEOUT(!messages, 10000);
         QCOMPARE(content.console.lines().filter("Selected view changed to: ").size(), 7);
     }
 

@@ -654,6 +654,37 @@ private Q_SLOTS:
         QCOMPARE(titles(steps), titles(source));
     }
 
+    // A list that is going takes its rows back a few at a time, the last first, with
+    // the event loop running between the steps, gives no more, and says when it is done.
+    void aRetiringListTakesItsRowsDownInSteps() {
+        MessageGroupListModel source;
+        QList<MessageGroup> groups;
+        for (const QString& sender : {"a", "b", "c", "d", "e"}) {
+            MessageGroup group;
+            group.id = QUuid::createUuid();
+            group.sender = sender;
+            groups.append(group);
+        }
+        source.setGroups(groups.first(4));
+        RowsInSteps steps;
+        QAbstractItemModelTester tester(&steps, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        steps.setSlice(0);
+        steps.setSource(&source);
+        QTRY_VERIFY_WITH_TIMEOUT(steps.complete(), 10000);
+        QSignalSpy takenBack(&steps, &QAbstractItemModel::rowsRemoved);
+
+        steps.setRetiring(true);
+        QCOMPARE(steps.rowCount(), 4);
+        QVERIFY(!steps.takenDown());
+        // A sender that comes now is not given.
+        source.setGroups(groups);
+        QTRY_VERIFY_WITH_TIMEOUT(steps.takenDown(), 10000);
+        QCOMPARE(steps.rowCount(), 0);
+        QCOMPARE(takenBack.size(), 4);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(takenBack.at(i).at(1).toInt(), 3 - i);
+    }
+
     void relativeTimeTexts_data() {
         QTest::addColumn<double>("seconds");
         QTest::addColumn<QString>("text");
