@@ -128,7 +128,7 @@ Item {
                         anchors.fill: parent
                         visible: !tab.retiring
                         retiring: tab.retiring
-                        model: root.contentState.messagesViewModel
+                        model: tab.model
                         onTakenDown: tab.takenDown()
                     }
                 }

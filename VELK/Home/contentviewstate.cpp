@@ -14,7 +14,7 @@ ContentViewState::ContentViewState(QObject* parent)
     : QObject(parent), m_hiveViewModel(std::make_unique<HiveViewModel>()),
       m_messagesViewModel(std::make_unique<MessagesViewModel>()),
       m_daysToFetch(m_messagesViewModel->daysToFetch()), m_messagesTabs(new MessagesTabs(this)) {
-    m_messagesTabs->open();
+    m_messagesTabs->open(m_messagesViewModel.get());
     m_tabBuild.setSingleShot(true);
     m_tabBuild.setInterval(0);
     connect(&m_tabBuild, &QTimer::timeout, this, &ContentViewState::buildSelectedTab);
@@ -88,7 +88,7 @@ void ContentViewState::buildSelectedTab() {
         m_messagesTabs->retireAll();
     m_builtView = m_selectedView;
     if (m_builtView == ViewType::messages)
-        m_messagesTabs->open();
+        m_messagesTabs->open(m_messagesViewModel.get());
     Q_EMIT tabsChanged();
 }
 

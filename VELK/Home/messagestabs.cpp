@@ -12,8 +12,8 @@ void MessagesTab::takenDown() {
         Q_EMIT wentDown();
 }
 
-void MessagesTabs::open() {
-    auto* tab = new MessagesTab(this);
+void MessagesTabs::open(MessagesViewModel* model) {
+    auto* tab = new MessagesTab(model, this);
     connect(tab, &MessagesTab::wentDown, this, [this, tab] { remove(tab); });
     beginInsertRows({}, int(m_tabs.size()), int(m_tabs.size()));
     m_tabs.append(tab);

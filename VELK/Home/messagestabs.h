@@ -1,5 +1,7 @@
 #pragma once
 
+#include "messagesviewmodel.h"
+
 #include <QAbstractListModel>
 #include <QList>
 #include <QObject>
@@ -14,11 +16,14 @@ class MessagesTab : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("MessagesTab belongs to the main content")
 
+    Q_PROPERTY(MessagesViewModel* model READ model CONSTANT)
     Q_PROPERTY(bool retiring READ retiring NOTIFY retiringChanged)
 
 public:
-    using QObject::QObject;
+    explicit MessagesTab(MessagesViewModel* model, QObject* parent = nullptr)
+        : QObject(parent), m_model(model) {}
 
+    [[nodiscard]] MessagesViewModel* model() const { return m_model; }
     [[nodiscard]] bool retiring() const { return m_retiring; }
     void retire();
     // The view has taken down what it built: it goes.
@@ -29,6 +34,7 @@ Q_SIGNALS:
     void wentDown();
 
 private:
+    MessagesViewModel* m_model;
     bool m_retiring = false;
 };
 
@@ -43,8 +49,8 @@ class MessagesTabs : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    // A new view, shown.
-    void open();
+    // A new view of `model`, shown.
+    void open(MessagesViewModel* model);
     // Every view retires.
     void retireAll();
     [[nodiscard]] const QList<MessagesTab*>& tabs() const { return m_tabs; }

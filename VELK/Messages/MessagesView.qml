@@ -30,6 +30,11 @@ Item {
         listTakenDown: (chatViewLoader.item as ChatView)?.takenDown ?? false
         onTakenDown: root.takenDown()
     }
+    Binding {
+        target: chatViewLoader.item
+        property: "retiring"
+        value: root.retiring
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -144,9 +149,7 @@ Item {
                     objectName: "chatViewLoader"
                     anchors.fill: parent
                     active: viewState.showsList
-                    sourceComponent: ChatView {
-                        retiring: root.retiring
-                    }
+                    sourceComponent: ChatView {}
                 }
             }
         }

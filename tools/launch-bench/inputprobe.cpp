@@ -218,7 +218,9 @@ void InputProbe::watchRows() {
         return;
     // Looked for once a list: a search of the whole tree of a built list is not cheap.
     if (!m_rows || m_rowsPhase != phase) {
-        QQuickItem* list = findItem(m_window->contentItem(), QStringLiteral("groupList"));
+        // The list shown, not one still being taken down.
+        QQuickItem* loader = findItem(m_window->contentItem(), QStringLiteral("chatViewLoader"), true);
+        auto* list = loader ? qvariant_cast<QObject*>(loader->property("item")) : nullptr;
         m_rows = list ? list->findChild<QAbstractItemModel*>(QStringLiteral("rowsInSteps")) : nullptr;
         m_rowsPhase = phase;
     }

@@ -11,10 +11,10 @@ Item {
     id: root
 
     // The first rows have been built (at once for an empty list).
-    readonly property bool firstRowsBuilt: rowsInSteps.firstRowsBuilt
+    readonly property bool firstRowsBuilt: viewState.firstRowsBuilt
     // The list is going: its rows are taken down a few at a time, until takenDown.
     property bool retiring: false
-    readonly property bool takenDown: rowsInSteps.takenDown
+    readonly property bool takenDown: viewState.takenDown
 
     implicitWidth: 420
     implicitHeight: 560
@@ -22,6 +22,8 @@ Item {
     ChatViewState {
         id: viewState
         objectName: "chatViewState"
+        sight: rowsInSight
+        retiring: root.retiring
     }
 
     ColumnLayout {
@@ -52,13 +54,6 @@ Item {
 
             // Every row is built, a few at a time, those in sight first; only those
             // in sight are drawn.
-            RowsInSteps {
-                id: rowsInSteps
-                objectName: "rowsInSteps"
-                source: viewState.groups
-                sight: rowsInSight
-                retiring: root.retiring
-            }
             RowsInSight {
                 id: rowsInSight
                 objectName: "rowsInSight"
@@ -75,7 +70,7 @@ Item {
 
                 Repeater {
                     objectName: "groupRows"
-                    model: rowsInSteps
+                    model: viewState.rows
 
                     delegate: Item {
                         id: row

@@ -20,6 +20,7 @@
 class RowsInSteps : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("A reply list's view state makes its rows in steps")
 
     Q_PROPERTY(QAbstractItemModel* source READ source WRITE setSource NOTIFY sourceChanged)
     // Where the view places its rows; without it the rows come in the source's order.
