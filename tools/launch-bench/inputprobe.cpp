@@ -292,6 +292,7 @@ void InputProbe::ping() {
 bool InputProbe::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != kPingKey)
         return QObject::eventFilter(watched, event);
+    bool askFrame = false;
     {
         std::lock_guard lock(m_mutex);
         const double wait = (m_clock.nsecsElapsed() - m_sentAt) / 1e9;
@@ -301,9 +302,12 @@ bool InputProbe::eventFilter(QObject* watched, QEvent* event) {
         if (wait > 0.1)
             ++phase.over100ms;
         m_answered = true;
-        m_awaitingFrame = true;
+        // A frame after every fifth answer: asking one after each kept software GL
+        // drawing all the time, which is not what is measured.
+        m_awaitingFrame = phase.answers % 5 == 0;
+        askFrame = m_awaitingFrame;
     }
-    if (m_window)
+    if (m_window && askFrame)
         m_window->update();
     return true;
 }

@@ -24,8 +24,8 @@ class QQuickWindow;
 // How soon the window answers input and draws, and how soon the process ends when
 // asked to. From the moment the main window is shown, a key press (of a key nothing
 // uses) is posted to it as the window system would hand it over, queued behind
-// whatever the main thread is busy with; once the window has taken it a frame is
-// asked for. The next press follows 50 ms after the answer. Reported: the longest
+// whatever the main thread is busy with; once the window has taken every fifth one
+// a frame is asked for. The next press follows 50 ms after the answer. Reported: the longest
 // wait for an answer and for the frame after it, at launch and, with
 // `--return-from-hive AFTER,STAY`, from a click back on "Messages" after a stay of
 // STAY seconds on "Hive" that began AFTER seconds after the first list; and when the

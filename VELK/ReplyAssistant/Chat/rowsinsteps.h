@@ -38,7 +38,7 @@ class RowsInSteps : public QAbstractListModel {
     Q_PROPERTY(bool takenDown READ takenDown NOTIFY takenDownChanged)
 
 public:
-    static constexpr std::chrono::milliseconds defaultSlice{12};
+    static constexpr std::chrono::milliseconds defaultSlice{40};
 
     explicit RowsInSteps(QObject* parent = nullptr);
 
