@@ -15,8 +15,9 @@
 #include <chrono>
 
 // ChatView's own state: the reply view model it makes and keeps for as long as
-// the list lives, the rows (and how far they are built), the style picker, the relative times and the row
-// callbacks (open a row's panel, close it, dismiss its group).
+// the list lives, the rows (and how far they are built), the style picker, the
+// relative times and the row callbacks (open a row's panel, close it, dismiss its
+// group).
 class ChatViewState : public QObject {
     Q_OBJECT
     QML_ELEMENT

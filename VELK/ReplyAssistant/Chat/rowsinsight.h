@@ -8,8 +8,8 @@
 
 #include <utility>
 
-// Which rows of a long scrolled list lie in sight. Every row is built up front, but
-// one out of sight must cost nothing: a row draws what it shows only while it is
+// Which rows of a long scrolled list lie in sight. Every row is built, but one out
+// of sight must cost nothing: a row draws what it shows only while it is
 // marked in sight. The rows are the child items of `rows` (a column, each row at its
 // place in it) that have a boolean property "inSight"; this sets it true for the
 // rows that reach into the visible part of the list, widened by `margin` above and

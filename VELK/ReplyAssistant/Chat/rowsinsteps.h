@@ -38,6 +38,8 @@ class RowsInSteps : public QAbstractListModel {
     Q_PROPERTY(bool takenDown READ takenDown NOTIFY takenDownChanged)
 
 public:
+    // Input waits at most about a step; shorter steps left the list to the frames
+    // drawn between them (with software GL, most of the time).
     static constexpr std::chrono::milliseconds defaultSlice{40};
 
     explicit RowsInSteps(QObject* parent = nullptr);
