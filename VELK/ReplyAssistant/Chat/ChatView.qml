@@ -10,7 +10,7 @@ import VELK.ReplyAssistant.Chat
 Item {
     id: root
 
-    // The first rows have been built (at once for an empty list).
+    // The first rows have been built (for an empty list: the list has loaded).
     readonly property bool firstRowsBuilt: viewState.firstRowsBuilt
     // The list is going: its rows are taken down a few at a time, until takenDown.
     property bool retiring: false

@@ -30,6 +30,10 @@ ChatViewState::ChatViewState(QObject* parent)
     for (const auto signal : {&RowsInSteps::sightChanged, &RowsInSteps::firstRowsBuiltChanged,
                               &RowsInSteps::retiringChanged, &RowsInSteps::takenDownChanged})
         connect(m_rows, signal, this, &ChatViewState::rowsChanged);
+    connect(m_viewModel, &ChatViewModel::currentConversationChanged, this, [this] {
+        m_loaded = true;
+        Q_EMIT rowsChanged();
+    });
     connect(m_viewModel, &ChatViewModel::messageGroupsChanged, this,
             [this] { m_groups->setGroups(m_viewModel->messageGroups()); });
     // The picker follows every assignment; the log line only a change of style.

@@ -28,7 +28,8 @@ class ChatViewState : public QObject {
     Q_PROPERTY(RowsInSteps* rows READ rows CONSTANT)
     // Where the list places its rows.
     Q_PROPERTY(RowsInSight* sight READ sight WRITE setSight NOTIFY rowsChanged)
-    // The list's first rows have been built (at once for an empty list).
+    // The list's first rows have been built; for a list without rows, the model has
+    // loaded its groups once.
     Q_PROPERTY(bool firstRowsBuilt READ firstRowsBuilt NOTIFY rowsChanged)
     // The list is going: its rows are taken down a few at a time, until takenDown.
     Q_PROPERTY(bool retiring READ retiring WRITE setRetiring NOTIFY rowsChanged)
@@ -47,7 +48,9 @@ public:
     [[nodiscard]] RowsInSteps* rows() const { return m_rows; }
     [[nodiscard]] RowsInSight* sight() const { return m_rows->sight(); }
     void setSight(RowsInSight* sight) { m_rows->setSight(sight); }
-    [[nodiscard]] bool firstRowsBuilt() const { return m_rows->firstRowsBuilt(); }
+    [[nodiscard]] bool firstRowsBuilt() const {
+        return m_rows->firstRowsBuilt() && (m_loaded || m_rows->rowCount() > 0);
+    }
     [[nodiscard]] bool retiring() const { return m_rows->retiring(); }
     void setRetiring(bool retiring) { m_rows->setRetiring(retiring); }
     [[nodiscard]] bool takenDown() const { return m_rows->takenDown(); }
@@ -85,6 +88,8 @@ private:
     ChatViewModel* m_viewModel;
     MessageGroupListModel* m_groups;
     RowsInSteps* m_rows;
+    // The model's first load has ended: an empty list is empty, not still to come.
+    bool m_loaded = false;
     QList<ChoiceItem*> m_styleOptions;
     ConversationStyle m_loggedStyle;
     double m_now;

@@ -583,7 +583,7 @@ private Q_SLOTS:
     }
 
     // The rows come from the event loop, not while the list is made, and the list
-    // says when its first rows are there (at once when it has none).
+    // says when its first rows are there (when it has none: once it has loaded).
     void theFirstRowsComeAfterTheListIsMade_data() {
         QTest::addColumn<int>("senders");
         QTest::newRow("five senders") << 5;
@@ -601,10 +601,10 @@ private Q_SLOTS:
         auto* steps = view->findChild<QAbstractItemModel*>("rowsInSteps");
         QVERIFY(steps);
         QCOMPARE(steps->rowCount(), 0);
-        QCOMPARE(view->property("firstRowsBuilt").toBool(), senders == 0);
+        QVERIFY(!view->property("firstRowsBuilt").toBool());
         QTRY_VERIFY_WITH_TIMEOUT(steps->property("complete").toBool(), 10000);
         QCOMPARE(steps->rowCount(), senders);
-        QVERIFY(view->property("firstRowsBuilt").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(view->property("firstRowsBuilt").toBool(), 10000);
     }
 
     // The rows given are always the source's rows in the source's order, whatever new
