@@ -121,12 +121,15 @@ Item {
                     }
                 }
                 Repeater {
-                    model: root.contentState.messagesTab
+                    model: root.contentState.messagesTabs
                     delegate: MessagesView {
-                        required property ContentViewState modelData
+                        required property MessagesTab tab
                         objectName: "messagesView"
                         anchors.fill: parent
-                        model: modelData.messagesViewModel
+                        visible: !tab.retiring
+                        retiring: tab.retiring
+                        model: tab.model
+                        onTakenDown: tab.takenDown()
                     }
                 }
             }

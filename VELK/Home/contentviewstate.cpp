@@ -13,7 +13,11 @@
 ContentViewState::ContentViewState(QObject* parent)
     : QObject(parent), m_hiveViewModel(std::make_unique<HiveViewModel>()),
       m_messagesViewModel(std::make_unique<MessagesViewModel>()),
-      m_daysToFetch(m_messagesViewModel->daysToFetch()) {
+      m_daysToFetch(m_messagesViewModel->daysToFetch()), m_messagesTabs(new MessagesTabs(this)) {
+    m_messagesTabs->open(m_messagesViewModel.get());
+    m_tabBuild.setSingleShot(true);
+    m_tabBuild.setInterval(0);
+    connect(&m_tabBuild, &QTimer::timeout, this, &ContentViewState::buildSelectedTab);
     connect(m_messagesViewModel.get(), &MessagesViewModel::daysToFetchChanged, this,
             &ContentViewState::daysToFetchChanged);
 }
@@ -73,6 +77,19 @@ void ContentViewState::selectView(ViewType view) {
     m_selectedView = view;
     Q_EMIT selectedViewChanged();
     printLine(QStringLiteral("Selected view changed to: ") + title(view));
+    m_tabBuild.start();
+}
+
+void ContentViewState::buildSelectedTab() {
+    m_tabBuild.stop();
+    if (m_builtView == m_selectedView)
+        return;
+    if (m_builtView == ViewType::messages)
+        m_messagesTabs->retireAll();
+    m_builtView = m_selectedView;
+    if (m_builtView == ViewType::messages)
+        m_messagesTabs->open(m_messagesViewModel.get());
+    Q_EMIT tabsChanged();
 }
 
 void ContentViewState::update() {

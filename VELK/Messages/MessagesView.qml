@@ -13,6 +13,10 @@ Item {
     id: root
 
     required property MessagesViewModel model
+    // The tab was left: the list is taken down a few rows at a time, then takenDown.
+    property bool retiring: false
+
+    signal takenDown
 
     implicitWidth: 480
     implicitHeight: 640
@@ -21,6 +25,15 @@ Item {
         id: viewState
         objectName: "messagesViewState"
         model: root.model
+        listBuilt: (chatViewLoader.item as ChatView)?.firstRowsBuilt ?? false
+        retiring: root.retiring
+        listTakenDown: (chatViewLoader.item as ChatView)?.takenDown ?? false
+        onTakenDown: root.takenDown()
+    }
+    Binding {
+        target: chatViewLoader.item
+        property: "retiring"
+        value: root.retiring
     }
 
     ColumnLayout {
@@ -132,6 +145,7 @@ Item {
                 // A new list keeps the reply list; leaving the list for an
                 // error makes a new one when the list comes back.
                 Loader {
+                    id: chatViewLoader
                     objectName: "chatViewLoader"
                     anchors.fill: parent
                     active: viewState.showsList

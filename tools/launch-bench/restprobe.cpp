@@ -1,5 +1,6 @@
 #include "restprobe.h"
 
+#include "itemlookup.h"
 #include "messagegroupsfetcher.h"
 
 #include <QCommandLineParser>
@@ -70,17 +71,6 @@ QString number(double value, int decimals) {
 double median(QList<double> values) {
     std::sort(values.begin(), values.end());
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
-QQuickItem* findItem(QQuickItem* item, const QString& objectName) {
-    if (!item)
-        return nullptr;
-    if (item->objectName() == objectName)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findItem(child, objectName))
-            return found;
-    return nullptr;
 }
 
 } // namespace

@@ -10,7 +10,8 @@
 
 ChatViewState::ChatViewState(QObject* parent)
     : QObject(parent), m_viewModel(new ChatViewModel(this)), m_groups(new MessageGroupListModel(this)),
-      m_loggedStyle(m_viewModel->conversationStyle()), m_now(Date::now().timeIntervalSinceReferenceDate()) {
+      m_rows(new RowsInSteps(this)), m_loggedStyle(m_viewModel->conversationStyle()),
+      m_now(Date::now().timeIntervalSinceReferenceDate()) {
     const QList<ConversationStyle> styles = allConversationStyles();
     for (int i = 0; i < styles.size(); ++i) {
         auto* option =
@@ -24,6 +25,15 @@ ChatViewState::ChatViewState(QObject* parent)
         return relativeTime(date ? QVariant(*date) : QVariant(), m_now);
     });
     m_groups->setGroups(m_viewModel->messageGroups());
+    m_rows->setObjectName(QStringLiteral("rowsInSteps"));
+    m_rows->setSource(m_groups);
+    for (const auto signal : {&RowsInSteps::sightChanged, &RowsInSteps::firstRowsBuiltChanged,
+                              &RowsInSteps::retiringChanged, &RowsInSteps::takenDownChanged})
+        connect(m_rows, signal, this, &ChatViewState::rowsChanged);
+    connect(m_viewModel, &ChatViewModel::currentConversationChanged, this, [this] {
+        m_loaded = true;
+        Q_EMIT rowsChanged();
+    });
     connect(m_viewModel, &ChatViewModel::messageGroupsChanged, this,
             [this] { m_groups->setGroups(m_viewModel->messageGroups()); });
     // The picker follows every assignment; the log line only a change of style.

@@ -99,7 +99,7 @@ private Q_SLOTS:
     void theListShowsTheReplyListAndKeepsItForNewLists() {
         Tab tab;
         QTRY_VERIFY_WITH_TIMEOUT(tab.chatView(), 10000);
-        QVERIFY(!tab.shown("progressIndicator"));
+        QTRY_VERIFY_WITH_TIMEOUT(!tab.shown("progressIndicator"), 10000);
         QVERIFY(!tab.shown("errorView"));
         QPointer<QQuickItem> chat = tab.chatView();
         QTRY_COMPARE_WITH_TIMEOUT(findAllIn(chat, "groupRow").size(), 3, 10000);
@@ -119,6 +119,33 @@ private Q_SLOTS:
         tab.saves->mode = Saves::Mode::succeed;
         tab.services.fetch();
         QTRY_VERIFY_WITH_TIMEOUT(tab.chatView(), 10000);
+    }
+
+    // The reply list builds its rows from the event loop once it is made: the progress
+    // indicator stays until the first rows are there.
+    void theProgressIndicatorStaysUntilTheFirstRows() {
+        Tab tab(Saves::Mode::hold);
+        // The list is out, its save held.
+        tab.services.fetch();
+        bool listMade = false;
+        int rowsWhenMade = -1;
+        bool indicatorWhenMade = false;
+        // After the view's own handler, which makes the list.
+        connect(tab.model.get(), &MessagesViewModel::stateChanged, this, [&] {
+            QQuickItem* chat = tab.chatView();
+            if (!chat || listMade)
+                return;
+            listMade = true;
+            rowsWhenMade = int(findAllIn(chat, "groupRow").size());
+            indicatorWhenMade = tab.shown("progressIndicator");
+        });
+        tab.saves->mode = Saves::Mode::succeed;
+        tab.saves->release();
+        QTRY_VERIFY_WITH_TIMEOUT(listMade, 10000);
+        QCOMPARE(rowsWhenMade, 0);
+        QVERIFY(indicatorWhenMade);
+        QTRY_COMPARE_WITH_TIMEOUT(findAllIn(tab.chatView(), "groupRow").size(), 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!tab.shown("progressIndicator"), 10000);
     }
 
     void anErrorShowsItsTextAndRetryFetches() {

@@ -7,14 +7,17 @@
 #include "dismissbuttonstate.h"
 #include "messagegrouplistmodel.h"
 #include "replyassistantfixtures.h"
+#include "rowsinsteps.h"
 #include "theme.h"
 #include "viewharness.h"
 #include "viewlookup.h"
 
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(ZULKit_UIPlugin)
@@ -39,6 +42,9 @@ struct ShownList {
             return;
         viewState = harness.find<ChatViewState>(QStringLiteral("chatViewState"));
         model = viewState->viewModel();
+        // The rows come from the event loop, a few at a time.
+        if (QObject* steps = harness.root()->findChild<QObject*>(QStringLiteral("rowsInSteps")))
+            QVERIFY(QTest::qWaitFor([steps] { return steps->property("complete").toBool(); }, 10000));
     }
 
     [[nodiscard]] QList<QQuickItem*> rows() const {
@@ -502,6 +508,181 @@ private Q_SLOTS:
                  QStringLiteral("2 min, 25 sec"));
         QVERIFY(!findIn(first, "groupHeader")->isVisible());
         QCOMPARE(services.chat->requests.size(), 20);
+    }
+
+    // Every row is built and asks for drafts once, but a few rows at a time, with
+    // the event loop running between the steps. When a new list brings new senders,
+    // the rows that take their places in sight come first, then the others in the
+    // list's order; the rows stay in the list's order throughout.
+    void rowsComeInStepsThoseInSightFirst() {
+        Services services;
+        double now = 1000000;
+        ScopedClock clock([&now] { return Date(now); });
+        const auto sender = [](int i) {
+            return QStringLiteral("+1555020%1").arg(i, 4, 10, QLatin1Char('0'));
+        };
+        const auto title = [](int i) { return QStringLiteral("Person %1").arg(i); };
+        QString cards;
+        for (int i = 0; i < 24; ++i)
+            cards += GroupingFixtures::card(QStringLiteral("Person"), QString::number(i), sender(i));
+        GroupingFixtures::writeAddressBook(services.home, cards);
+        // Newest first: row i is sender i.
+        QList<Message> messages;
+        for (int i = 0; i < 20; ++i)
+            messages.append(message(i + 1, sender(i), now - 1000 - 10 * i));
+        services.setMessages(messages);
+        ShownList list({480, 600});
+        auto* steps = qobject_cast<QAbstractItemModel*>(list.harness.findObject("rowsInSteps"));
+        QVERIFY(steps);
+        QTRY_VERIFY_WITH_TIMEOUT(steps->property("complete").toBool(), 10000);
+        list.settle();
+        QTRY_COMPARE_WITH_TIMEOUT(services.chat->requests.size(), 20, 10000);
+
+        // Scrolled so that row 10 is at the top.
+        auto* scroll = list.harness.find("groupList");
+        scroll->setProperty("contentY", list.rows().at(10)->y());
+        list.settle();
+        const qreal top = scroll->property("contentY").toReal();
+        QVERIFY(top > scroll->height());
+        QVERIFY(scroll->property("contentHeight").toReal() > top + 2 * scroll->height());
+
+        // One row a step; each row given marks the event loop, which must run before the next.
+        steps->setProperty("slice", 0);
+        QStringList given;
+        connect(steps, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex&, int first, int last) {
+            for (int row = first; row <= last; ++row)
+                given.append(steps->index(row, 0).data(MessageGroupListModel::TitleRole).toString());
+            QTimer::singleShot(0, this, [&given] { given.append(QStringLiteral("|")); });
+        });
+        // A newest sender, two between rows 10 and 11, one after all.
+        messages.append({message(21, sender(20), now - 500), message(22, sender(21), now - 1103),
+                         message(23, sender(22), now - 1106), message(24, sender(23), now - 5000)});
+        services.setMessages(messages);
+        services.fetch();
+        QTRY_VERIFY_WITH_TIMEOUT(steps->property("complete").toBool(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(given.size(), 8, 10000);
+        QCOMPARE(given, (QStringList{title(21), "|", title(22), "|", title(20), "|", title(23), "|"}));
+
+        QStringList titles;
+        for (QQuickItem* row : list.rows())
+            titles.append(findIn(row, "groupTitle")->property("text").toString());
+        QStringList expected{title(20)};
+        for (int i = 0; i < 20; ++i) {
+            expected.append(title(i));
+            if (i == 10)
+                expected.append({title(21), title(22)});
+        }
+        expected.append(title(23));
+        QCOMPARE(titles, expected);
+        // The new rows asked for drafts, once each; the others had theirs.
+        QTRY_COMPARE_WITH_TIMEOUT(services.chat->requests.size(), 24, 10000);
+        list.settle();
+        QStringList senders = services.chat->requestedSenders();
+        senders.removeDuplicates();
+        QCOMPARE(senders.size(), 24);
+    }
+
+    // The rows come from the event loop, not while the list is made, and the list
+    // says when its first rows are there (when it has none: once it has loaded).
+    void theFirstRowsComeAfterTheListIsMade_data() {
+        QTest::addColumn<int>("senders");
+        QTest::newRow("five senders") << 5;
+        QTest::newRow("none") << 0;
+    }
+    void theFirstRowsComeAfterTheListIsMade() {
+        QFETCH(int, senders);
+        Services services;
+        services.setMessages(fiveSenders().first(senders));
+        services.fetch();
+        ViewHarness harness;
+        QQmlComponent component(&harness.engine(), viewURL);
+        std::unique_ptr<QObject> view(component.create());
+        QVERIFY(view);
+        auto* steps = view->findChild<QAbstractItemModel*>("rowsInSteps");
+        QVERIFY(steps);
+        QCOMPARE(steps->rowCount(), 0);
+        QVERIFY(!view->property("firstRowsBuilt").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(steps->property("complete").toBool(), 10000);
+        QCOMPARE(steps->rowCount(), senders);
+        QTRY_VERIFY_WITH_TIMEOUT(view->property("firstRowsBuilt").toBool(), 10000);
+    }
+
+    // The rows given are always the source's rows in the source's order, whatever new
+    // lists come (senders coming, going, moving) while the rows are still coming.
+    void theRowsGivenFollowEveryNewList_data() {
+        QTest::addColumn<int>("stepsBetween");
+        QTest::newRow("none between the lists") << 0;
+        QTest::newRow("one") << 1;
+        QTest::newRow("three") << 3;
+        QTest::newRow("every row") << 100;
+    }
+    void theRowsGivenFollowEveryNewList() {
+        QFETCH(int, stepsBetween);
+        MessageGroupListModel source;
+        RowsInSteps steps;
+        QAbstractItemModelTester tester(&steps, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        steps.setSlice(0);
+        steps.setSource(&source);
+        const auto listOf = [](const QString& senders) {
+            QList<MessageGroup> groups;
+            for (const QChar sender : senders) {
+                MessageGroup group;
+                group.id = QUuid::createUuid();
+                group.sender = sender;
+                groups.append(group);
+            }
+            return groups;
+        };
+        const auto titles = [](const QAbstractItemModel& model) {
+            QStringList result;
+            for (int row = 0; row < model.rowCount(); ++row)
+                result.append(model.index(row, 0).data(MessageGroupListModel::TitleRole).toString());
+            return result;
+        };
+        for (const QString& senders : {"abcdefgh", "hgfedcba", "axbycz", "", "zyxabcd", "dcab", "qdcabr"}) {
+            source.setGroups(listOf(senders));
+            for (int step = 0; step < stepsBetween; ++step)
+                steps.step();
+            // In the source's order: what is given is the source's list less some rows.
+            const QStringList given = titles(steps);
+            QStringList left = titles(source);
+            left.removeIf([&given](const QString& title) { return !given.contains(title); });
+            QCOMPARE(given, left);
+            QCOMPARE(steps.complete(), given.size() == source.rowCount());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(steps.complete(), 10000);
+        QCOMPARE(titles(steps), titles(source));
+    }
+
+    // A list that is going takes its rows back a few at a time, the last first, with
+    // the event loop running between the steps, gives no more, and says when it is done.
+    void aRetiringListTakesItsRowsDownInSteps() {
+        MessageGroupListModel source;
+        QList<MessageGroup> groups;
+        for (const QString& sender : {"a", "b", "c", "d", "e"}) {
+            MessageGroup group;
+            group.id = QUuid::createUuid();
+            group.sender = sender;
+            groups.append(group);
+        }
+        source.setGroups(groups.first(4));
+        RowsInSteps steps;
+        QAbstractItemModelTester tester(&steps, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        steps.setSlice(0);
+        steps.setSource(&source);
+        QTRY_VERIFY_WITH_TIMEOUT(steps.complete(), 10000);
+        QSignalSpy takenBack(&steps, &QAbstractItemModel::rowsRemoved);
+
+        steps.setRetiring(true);
+        QCOMPARE(steps.rowCount(), 4);
+        QVERIFY(!steps.takenDown());
+        // A sender that comes now is not given.
+        source.setGroups(groups);
+        QTRY_VERIFY_WITH_TIMEOUT(steps.takenDown(), 10000);
+        QCOMPARE(steps.rowCount(), 0);
+        QCOMPARE(takenBack.size(), 4);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(takenBack.at(i).at(1).toInt(), 3 - i);
     }
 
     void relativeTimeTexts_data() {
