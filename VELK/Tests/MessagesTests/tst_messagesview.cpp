@@ -259,6 +259,31 @@ private Q_SLOTS:
         QVERIFY(open(menu));
     }
 
+    // The card's shadow is cast by a plain shape of the card's size and drawn once:
+    // nothing the list shows (a row's time ticking every second) is in it, so a
+    // change there neither draws the card again into the effect nor blurs it.
+    void theCardsShadowIsIndependentOfItsContent() {
+        Tab tab;
+        QTRY_VERIFY_WITH_TIMEOUT(tab.chatView(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(findAllIn(tab.chatView(), "groupRow").size(), 3, 10000);
+        QQuickItem* card = tab.harness.find("card");
+        QObject* shadow = tab.harness.findObject("cardShadow");
+        auto* shape = shadow->property("source").value<QQuickItem*>();
+        QVERIFY(shape);
+        QVERIFY(shape != card);
+        QVERIFY(shape->childItems().isEmpty());
+        QVERIFY(!shape->isAncestorOf(tab.chatView()));
+        QVERIFY(shadow->property("cached").toBool());
+        // The card's outline, as the card follows the window.
+        QCOMPARE(shape->property("radius"), card->property("radius"));
+        QCOMPARE(shape->property("color"), card->property("color"));
+        QCOMPARE(shape->mapToScene(QPointF()), card->mapToScene(QPointF()));
+        QCOMPARE(shape->size(), card->size());
+        tab.harness.window()->resize(600, 700);
+        tab.harness.settle();
+        QCOMPARE(shape->size(), card->size());
+    }
+
     void theSubmenuOpensWhereTheWindowHasRoom_data() {
         QTest::addColumn<double>("rowLeft");
         QTest::addColumn<double>("submenuWidth");
