@@ -11,16 +11,6 @@
 
 namespace {
 
-int widestLine(const QLabel& label) {
-    // Labels lay their text out in fractions of a pixel: a column only as wide as
-    // the rounded width would wrap the line's last word.
-    const QFontMetricsF metrics(label.font());
-    qreal widest = 0;
-    for (const QString& line : label.text().split(QLatin1Char('\n')))
-        widest = std::max(widest, metrics.horizontalAdvance(line));
-    return int(std::ceil(widest)) + 1;
-}
-
 // The box's label showing this text, other than `other`.
 QLabel* labelShowing(const QMessageBox& box, const QString& text, const QLabel* other = nullptr) {
     if (text.isEmpty())
@@ -34,6 +24,16 @@ QLabel* labelShowing(const QMessageBox& box, const QString& text, const QLabel* 
 } // namespace
 
 namespace Alerts {
+
+// Labels lay their text out in fractions of a pixel: a column only as wide as
+// the rounded width would wrap the line's last word.
+int widestLine(const QLabel& label) {
+    const QFontMetricsF metrics(label.font());
+    qreal widest = 0;
+    for (const QString& line : label.text().split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return int(std::ceil(widest)) + 1;
+}
 
 QString shownTitle(const QMessageBox& box) {
     // As Qt's platform windows name themselves.

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QLabel;
 class QMessageBox;
 
 // How wide the desktop's message boxes are. On its own a QMessageBox is as wide as
@@ -16,6 +17,9 @@ inline constexpr int maximumWidth = 480;
 // Makes the box as wide as its window title and texts need, up to maximumWidth.
 // Call it once the box has its texts, icon and buttons, before showing it.
 void fitToText(QMessageBox& box);
+
+// How wide a label's longest line is, laid out on one line.
+[[nodiscard]] int widestLine(const QLabel& label);
 
 // The window title as the desktop shows it: Qt adds the application's display name.
 [[nodiscard]] QString shownTitle(const QMessageBox& box);

@@ -2,21 +2,8 @@
 
 #include "alerts.h"
 
-#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
-
-namespace {
-
-bool onOneLine(const QLabel& label) {
-    const QFontMetrics metrics(label.font());
-    int widest = 0;
-    for (const QString& line : label.text().split(QLatin1Char('\n')))
-        widest = std::max(widest, metrics.horizontalAdvance(line));
-    return widest <= label.contentsRect().width();
-}
-
-} // namespace
 
 namespace AlertCheck {
 
@@ -27,7 +14,8 @@ QStringList problems(const QMessageBox& box) {
         found.append(QStringLiteral("the box is %1 px wide").arg(width));
     const bool grown = width >= Alerts::maximumWidth;
     for (const QLabel* label : box.findChildren<QLabel*>()) {
-        if (label->isVisible() && !label->text().isEmpty() && !grown && !onOneLine(*label))
+        if (label->isVisible() && !label->text().isEmpty() && !grown &&
+            Alerts::widestLine(*label) > label->contentsRect().width())
             found.append(QStringLiteral("\"%1\" wraps in a box %2 px wide").arg(label->text()).arg(width));
     }
     if (!grown && width < Alerts::titleBarWidth(box))

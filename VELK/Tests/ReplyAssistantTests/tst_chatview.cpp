@@ -71,6 +71,20 @@ QList<Message> fiveSenders() {
             message(5, kEve, 10)};
 }
 
+// `count` people in the address book, each waiting with one message, the first
+// sent at `newest` and each next one a second earlier.
+void manyWaitingPeople(Services& services, int count, double newest) {
+    QList<Message> messages;
+    QString cards;
+    for (int i = 0; i < count; ++i) {
+        const QString sender = QStringLiteral("+1555%1").arg(i, 7, 10, QLatin1Char('0'));
+        cards += GroupingFixtures::card(QStringLiteral("Person"), QString::number(i), sender);
+        messages.append(message(i + 1, sender, newest - i));
+    }
+    GroupingFixtures::writeAddressBook(services.home, cards);
+    services.setMessages(messages);
+}
+
 } // namespace
 
 class ChatViewTest : public QObject {
@@ -442,15 +456,7 @@ private Q_SLOTS:
         Services services;
         double now = 1000000;
         ScopedClock clock([&now] { return Date(now); });
-        QList<Message> messages;
-        QString cards;
-        for (int i = 0; i < 20; ++i) {
-            const QString sender = QStringLiteral("+1555020%1").arg(i, 4, 10, QLatin1Char('0'));
-            cards += GroupingFixtures::card(QStringLiteral("Person"), QString::number(i), sender);
-            messages.append(message(i + 1, sender, now - 125 - i));
-        }
-        GroupingFixtures::writeAddressBook(services.home, cards);
-        services.setMessages(messages);
+        manyWaitingPeople(services, 20, now - 125);
         ShownList list({480, 600});
         QTRY_COMPARE_WITH_TIMEOUT(list.rows().size(), 20, 10000);
         list.settle();
@@ -745,15 +751,7 @@ private Q_SLOTS:
         Services services;
         const double now = 1000000;
         ScopedClock clock([now] { return Date(now); });
-        QList<Message> messages;
-        QString cards;
-        for (int i = 0; i < 1676; ++i) {
-            const QString sender = QStringLiteral("+1555%1").arg(i, 7, 10, QLatin1Char('0'));
-            cards += GroupingFixtures::card(QStringLiteral("Person"), QString::number(i), sender);
-            messages.append(message(i + 1, sender, now - 100 - i));
-        }
-        GroupingFixtures::writeAddressBook(services.home, cards);
-        services.setMessages(messages);
+        manyWaitingPeople(services, 1676, now - 100);
         ShownList list({480, 600});
         QTRY_COMPARE_WITH_TIMEOUT(list.rows().size(), 1676, 120000);
         list.settle();
