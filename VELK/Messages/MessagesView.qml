@@ -68,9 +68,22 @@ Item {
             Layout.fillHeight: true
             Layout.margins: Theme.spacing
 
-            DropShadow {
+            // The shadow is cast by a plain shape of the card, not by the card: a
+            // shadow of the card would draw all of it again into the effect and blur
+            // it whenever anything in it changes, a row's time every second, which
+            // costs a display without a GPU more than the rest of the window.
+            Rectangle {
+                id: cardShape
                 anchors.fill: card
-                source: card
+                radius: card.radius
+                color: card.color
+                visible: false
+            }
+            DropShadow {
+                objectName: "cardShadow"
+                anchors.fill: card
+                source: cardShape
+                cached: true
                 color: Qt.rgba(0, 0, 0, 0.1)
                 radius: 5
                 horizontalOffset: 0

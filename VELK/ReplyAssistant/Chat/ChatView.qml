@@ -44,6 +44,8 @@ Item {
                 objectName: "scrollIndicator"
                 policy: T.ScrollBar.AlwaysOn
                 padding: 2
+                // However long the list, the thumb stays long enough to take hold of.
+                minimumSize: Math.min(1, 24 / Math.max(1, availableHeight))
                 implicitWidth: 10
                 contentItem: Rectangle {
                     implicitWidth: 6

@@ -34,9 +34,9 @@ QRectF drawnAt(QObject* popup) {
                       : QRectF();
 }
 
-// Every item of that name under `item`, in tree order.
+// Every item of that name under `item`, in tree order; every item for no name.
 void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found) {
-    if (item->objectName() == name)
+    if (name.isEmpty() || item->objectName() == name)
         found.append(item);
     for (QQuickItem* child : item->childItems())
         collect(child, name, found);
@@ -318,6 +318,36 @@ private Q_SLOTS:
         }
         QCOMPARE(harness.find("sortMenuRow")->property("text").toString(),
                  QStringLiteral("Contacts sort order:  Shortest Time"));
+    }
+
+    // A row's time changes every second while it shows seconds. Nothing draws the
+    // list again for that beyond the text itself: no item over a row's time is a
+    // layer, and no effect (a shadow, a mask) takes an item holding it as its source.
+    void aChangingTimeDrawsNoEffectAgain() {
+        AppFixture f;
+        f.waitingSenders({AppFixture::ada, AppFixture::bob});
+        ConsoleCapture console;
+        auto model = AppFixture::settledModel(console, FullDiskAccessStatus::authorized,
+                                              AuthorizationStatus::authorized);
+        ViewHarness harness;
+        QVERIFY(
+            harness.load(contentView, {{"model", QVariant::fromValue<QObject*>(model.get())}}, {600, 800}));
+        QList<QQuickItem*> times;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (times.clear(), collect(harness.root(), "lastMessageTime", times), times.size() == 2), 10000);
+        QList<QQuickItem*> everything;
+        collect(harness.window()->contentItem(), QString(), everything);
+        for (QQuickItem* time : std::as_const(times)) {
+            for (QQuickItem* item = time; item; item = item->parentItem()) {
+                auto* layer = qvariant_cast<QObject*>(item->property("layer"));
+                QVERIFY2(!layer || !layer->property("enabled").toBool(), qPrintable(item->objectName()));
+            }
+            for (QQuickItem* effect : std::as_const(everything)) {
+                auto* source = qvariant_cast<QQuickItem*>(effect->property("source"));
+                QVERIFY2(!source || !(source == time || source->isAncestorOf(time)),
+                         qPrintable(effect->objectName()));
+            }
+        }
     }
 
     void changingTheDaysFetchesOnceMore_data() {

@@ -77,6 +77,20 @@ QList<Message> fiveSenders() {
             message(5, kEve, 10)};
 }
 
+// `count` people in the address book, each waiting with one message, the first
+// sent at `newest` and each next one a second earlier.
+void manyWaitingPeople(Services& services, int count, double newest) {
+    QList<Message> messages;
+    QString cards;
+    for (int i = 0; i < count; ++i) {
+        const QString sender = QStringLiteral("+1555%1").arg(i, 7, 10, QLatin1Char('0'));
+        cards += GroupingFixtures::card(QStringLiteral("Person"), QString::number(i), sender);
+        messages.append(message(i + 1, sender, newest - i));
+    }
+    GroupingFixtures::writeAddressBook(services.home, cards);
+    services.setMessages(messages);
+}
+
 } // namespace
 
 class ChatViewTest : public QObject {
@@ -448,15 +462,7 @@ private Q_SLOTS:
         Services services;
         double now = 1000000;
         ScopedClock clock([&now] { return Date(now); });
-        QList<Message> messages;
-        QString cards;
-        for (int i = 0; i < 20; ++i) {
-            const QString sender = QStringLiteral("+1555020%1").arg(i, 4, 10, QLatin1Char('0'));
-            cards += GroupingFixtures::card(QStringLiteral("Person"), QString::number(i), sender);
-            messages.append(message(i + 1, sender, now - 125 - i));
-        }
-        GroupingFixtures::writeAddressBook(services.home, cards);
-        services.setMessages(messages);
+        manyWaitingPeople(services, 20, now - 125);
         ShownList list({480, 600});
         QTRY_COMPARE_WITH_TIMEOUT(list.rows().size(), 20, 10000);
         list.settle();
@@ -918,6 +924,34 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(services.fetcher->messageGroups().size(), 4, 10000);
         QVERIFY(!GroupingFixtures::senders(services.fetcher->messageGroups()).contains(kBob));
         QCOMPARE(services.fetcher->dismissedGroups(), QSet<QString>{kBob});
+    }
+
+    // A list as long as a heavy user's still has a thumb that a pointer can
+    // take, and the thumb still runs the whole track from the first row to the last.
+    void theScrollThumbStaysLongEnoughToGrab() {
+        Services services;
+        const double now = 1000000;
+        ScopedClock clock([now] { return Date(now); });
+        manyWaitingPeople(services, 1676, now - 100);
+        ShownList list({480, 600});
+        QTRY_COMPARE_WITH_TIMEOUT(list.rows().size(), 1676, 120000);
+        list.settle();
+
+        auto* scroll = list.harness.find("groupList");
+        auto* bar = list.harness.find("scrollIndicator");
+        auto* thumb = bar->property("contentItem").value<QQuickItem*>();
+        // In proportion to the part of the list in sight, the thumb would be a few pixels long.
+        const qreal track =
+            bar->height() - bar->property("topPadding").toReal() - bar->property("bottomPadding").toReal();
+        QVERIFY(bar->property("size").toReal() * track < 5);
+        QVERIFY2(thumb->height() >= 24,
+                 qPrintable(QStringLiteral("a thumb %1 px long").arg(thumb->height())));
+        QCOMPARE(thumb->y(), bar->property("topPadding").toReal());
+
+        scroll->setProperty("contentY", scroll->property("contentHeight").toReal() - scroll->height());
+        list.settle();
+        QVERIFY(thumb->height() >= 24);
+        QCOMPARE(thumb->y() + thumb->height(), bar->height() - bar->property("bottomPadding").toReal());
     }
 
     void anEmptyListShowsOnlyThePicker() {
