@@ -74,6 +74,11 @@ public:
 
     // The relative date text of a span of seconds: its two largest units, e.g. "2 hr, 5 min".
     [[nodiscard]] static QString relativeTimeText(double seconds);
+    // The span at which relativeTimeText() of `seconds` next reads otherwise: the next
+    // whole count of the smallest unit it shows (or would show, "2 hr" standing for
+    // "2 hr, 0 min"). `seconds` itself when the text may change at any moment (a date
+    // ahead of the clock, counting down).
+    [[nodiscard]] static double relativeTimeTextChange(double seconds);
     // Prints "Conversation style changed to: " and the style's case name.
     static void logStyleChange(ConversationStyle style);
 

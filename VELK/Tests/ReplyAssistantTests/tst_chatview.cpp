@@ -14,11 +14,14 @@
 
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <cmath>
 
 Q_IMPORT_QML_PLUGIN(ZULKit_UIPlugin)
 Q_IMPORT_QML_PLUGIN(VELK_ReplyAssistant_ChatPlugin)
@@ -707,6 +710,85 @@ private Q_SLOTS:
         QFETCH(double, seconds);
         QFETCH(QString, text);
         QCOMPARE(ChatViewState::relativeTimeText(seconds), text);
+    }
+
+    // A text holds from a span up to the span relativeTimeTextChange() gives, and no
+    // further: second by second over the first hours, then across the larger units.
+    void aTimeTextHoldsUntilItsChangeAndNoLonger() {
+        const auto check = [](double seconds) {
+            const double change = ChatViewState::relativeTimeTextChange(seconds);
+            const QString text = ChatViewState::relativeTimeText(seconds);
+            QVERIFY2(change > seconds, qPrintable(QString::number(seconds)));
+            QCOMPARE(ChatViewState::relativeTimeText(std::nextafter(change, 0.0)), text);
+            QVERIFY2(ChatViewState::relativeTimeText(change) != text, qPrintable(QString::number(seconds)));
+        };
+        QString previous = ChatViewState::relativeTimeText(0);
+        for (int seconds = 0; seconds < 3 * 3600 + 5; ++seconds) {
+            check(seconds + 0.25);
+            if (QTest::currentTestFailed())
+                return;
+            // Nothing changes before the change foretold.
+            const QString next = ChatViewState::relativeTimeText(seconds + 1);
+            if (next != previous)
+                QCOMPARE(ChatViewState::relativeTimeTextChange(seconds), double(seconds + 1));
+            previous = next;
+        }
+        for (const double seconds : {86399.0, 86400.0, 90000.0, 93599.5, 3 * 86400.0 + 60, 604799.0, 604800.0,
+                                     8 * 86400.0 + 5, 400 * 86400.0 + 3})
+            check(seconds);
+        // Ahead of the clock the text counts down: it may change at any time.
+        QCOMPARE(ChatViewState::relativeTimeTextChange(-3.0), -3.0);
+    }
+
+    // A tick works out again only the times that can read otherwise now: a list of
+    // many rows showing hours costs next to nothing a second.
+    void aTickWorksOutOnlyTheTimesThatCanChange() {
+        double now = 1000000;
+        // Ada's time shows seconds, Bob's hours and minutes, Cyd's a day and hours.
+        QList<MessageGroup> groups;
+        for (const auto& [name, sender, ago] :
+             {std::tuple{"Ada", kAda, 125.0}, std::tuple{"Bob", kBob, 7200.5},
+              std::tuple{"Cyd", kCyd, 90000.0}}) {
+            MessageGroup group;
+            group.id = QUuid::createUuid();
+            group.sender = sender;
+            group.contact = Contact(QString::fromLatin1(name), sender);
+            group.messages = {message(1, sender, now - ago)};
+            groups.append(group);
+        }
+        MessageGroupListModel rows;
+        rows.setGroups(groups);
+        QHash<QString, int> asked;
+        rows.setTimeText([&](const MessageGroup& group) {
+            ++asked[MessageGroupListModel::title(group)];
+            const double since = MessageGroupListModel::lastMessageDate(group).value_or(now);
+            return MessageGroupListModel::TimeText{ChatViewState::relativeTimeText(now - since),
+                                                   since +
+                                                       ChatViewState::relativeTimeTextChange(now - since)};
+        });
+        const auto texts = [&rows] {
+            QStringList texts;
+            for (int row = 0; row < rows.rowCount(); ++row)
+                texts.append(rows.index(row).data(MessageGroupListModel::LastMessageTimeRole).toString());
+            return texts;
+        };
+        asked.clear();
+        for (int i = 0; i < 5; ++i) {
+            now += 1;
+            rows.refreshTimes(now);
+        }
+        QCOMPARE(asked, (QHash<QString, int>{{"Ada", 5}}));
+        QCOMPARE(texts(), (QStringList{"2 min, 10 sec", "2 hr", "1 day, 1 hr"}));
+
+        // Bob's next minute begins; a day later, every text has moved on.
+        asked.clear();
+        now += 55;
+        rows.refreshTimes(now);
+        QCOMPARE(asked, (QHash<QString, int>{{"Ada", 1}, {"Bob", 1}}));
+        QCOMPARE(texts(), (QStringList{"3 min, 5 sec", "2 hr, 1 min", "1 day, 1 hr"}));
+        now += 86400;
+        rows.refreshTimes(now);
+        QCOMPARE(texts(), (QStringList{"1 day", "1 day, 2 hr", "2 days, 1 hr"}));
     }
 
     void initials_data() {
