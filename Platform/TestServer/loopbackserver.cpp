@@ -335,3 +335,8 @@ QUrl refusingURL() {
     probe.close();
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
 }
+
+QByteArray redirectTo(const QUrl& location, int status) {
+    return "HTTP/1.1 " + QByteArray::number(status) + " Redirect\r\nLocation: " + location.toEncoded() +
+           "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+}

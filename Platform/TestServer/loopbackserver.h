@@ -170,3 +170,6 @@ private:
 
 // A loopback address on which nothing listens: connections are refused.
 [[nodiscard]] QUrl refusingURL();
+
+// An answer, for a RawLoopbackServer, that sends the client to `location`.
+[[nodiscard]] QByteArray redirectTo(const QUrl& location, int status);

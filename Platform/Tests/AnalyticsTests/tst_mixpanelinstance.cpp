@@ -447,6 +447,35 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(endless.openConnections(), 0, 20000);
     }
 
+    // Events and the project token go only to the host the user configured: a
+    // redirect, even one that would send the same POST again, is a failed send,
+    // and the batch stays queued.
+    void aRedirectIsAFailedSend_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("307") << 307;
+        QTest::newRow("308") << 308;
+    }
+    void aRedirectIsAFailedSend() {
+        QFETCH(int, status);
+        QUrl elsewhere = m_server->url();
+        elsewhere.setPath("/track");
+        RawLoopbackServer redirecting(redirectTo(elsewhere, status));
+        LogCapture log;
+        MixpanelInstance mixpanel(token, 0, optionsFor(redirecting.url()));
+        QSignalSpy finished(&mixpanel, &MixpanelInstance::flushFinished);
+        mixpanel.track("App Launched");
+        mixpanel.flush();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.first().first().toBool(), false);
+        QCOMPARE(redirecting.connectionCount(), 1);
+        QVERIFY(m_server->requests().isEmpty());
+        QCOMPARE(names(mixpanel.queuedEvents()), QStringList{"App Launched"});
+        QCOMPARE(log.texts("Analytics"),
+                 QStringList{QStringLiteral("Analytics events kept for the next flush: the host redirects "
+                                            "(status %1), and events go to no other host")
+                                 .arg(status)});
+    }
+
     // Only an unset or empty setting means the built-in host. An address with a
     // typing error is not read as that default: it is an error, logged once, and
     // the events stay queued.
