@@ -401,6 +401,34 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(endless.openConnections(), 0, 20000);
     }
 
+    // A feed may be as large as the limit, and not a byte larger.
+    void theFeedMayBeAsLargeAsTheLimit_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("read");
+        // More than one read of the reply's buffer.
+        constexpr qint64 limit = 100 * 1024;
+        QTest::newRow("the limit") << limit << true;
+        QTest::newRow("a byte more") << limit + 1 << false;
+    }
+    void theFeedMayBeAsLargeAsTheLimit() {
+        QFETCH(qint64, size);
+        QFETCH(bool, read);
+        FeedServer server;
+        const QByteArray body = feed(release("1.0", "1.0"));
+        // Blanks after the feed's end pad it.
+        server.serve(body + QByteArray(size - body.size(), ' '));
+        Defaults::set(UpdateSettings::feedURL, server.url());
+
+        StandardUpdaterController controller(true, {.currentVersion = "1.0", .maxFeedBytes = 100 * 1024});
+        controller.checkForUpdates();
+        awaitIdle(*controller.updater());
+        QCOMPARE(m_alerts->alerts().size(), 1);
+        const RecordingUpdateAlerts::Alert alert = m_alerts->alerts().constFirst();
+        QCOMPARE(alert.kind, read ? Kind::upToDate : Kind::error);
+        if (!read)
+            QVERIFY2(alert.errorMessage.contains("larger than 102400 bytes"), qPrintable(alert.errorMessage));
+    }
+
     // The feed is public: a redirect is followed, but never from https to plain
     // http, where anyone on the way could hand out a feed of their own.
     void aRedirectKeepsTheFeedOnHttps_data() {
