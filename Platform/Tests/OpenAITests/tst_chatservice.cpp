@@ -270,6 +270,29 @@ private Q_SLOTS:
         QVERIFY(server.connectionCount() >= 1);
     }
 
+    // A redirect would carry the bearer token to wherever it points: it is an
+    // error status, and nothing reaches the other host.
+    void aRedirectIsNotFollowed_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("307") << 307;
+        QTest::newRow("308") << 308;
+    }
+    void aRedirectIsNotFollowed() {
+        QFETCH(int, status);
+        LoopbackServer elsewhere;
+        elsewhere.on("/chat/completions", [](const RecordedRequest&) { return anAnswer; });
+        RawLoopbackServer redirecting(redirectTo(withPath(elsewhere.url(), "/chat/completions"), status));
+        ChatService service(configuration(redirecting.url()));
+        try {
+            (void)TestSupport::await(service.chats(query()));
+            QFAIL("the call succeeded");
+        } catch (const ServiceError& error) {
+            QCOMPARE(error.description(), QStringLiteral("httpStatus(%1)").arg(status));
+        }
+        QCOMPARE(redirecting.connectionCount(), 1);
+        QVERIFY(elsewhere.requests().isEmpty());
+    }
+
     void refusedConnection() {
         ChatService service(configuration(refusingURL()));
         try {
