@@ -158,8 +158,18 @@ void ContentViewState::windowDidResignKey() {
 void ContentViewState::refreshIfAuthorized() {
     if (!m_appModel || m_appModel->fullDiskAccess() != FullDiskAccessStatus::authorized)
         return;
-    MessageGroupsFetcher* fetcher = m_messageGroupsFetcher();
-    startTask(fetcher, [fetcher] { return fetcher->fetchMessageGroups(); });
+    // The keyboard moving from one window to another refreshes twice in one go (one
+    // window resigns, another becomes key), and one ask serves both. Two asks, each
+    // in a turn of the event loop of its own, could have the running fetch end
+    // between them; the second would then cost a fetch of its own.
+    if (m_refreshAsked)
+        return;
+    m_refreshAsked = true;
+    startTask(this, [this] {
+        m_refreshAsked = false;
+        MessageGroupsFetcher* fetcher = m_messageGroupsFetcher();
+        return fetcher->fetchMessageGroups();
+    });
 }
 
 void ContentViewState::daysToFetchChanged() {

@@ -145,6 +145,8 @@ private:
     QMetaObject::Connection m_focusSubscription;
     // Only compared, never followed: the window may be gone by the next change.
     const QWindow* m_focusWindow = nullptr;
+    // A refresh is asked for and waits for its turn of the event loop.
+    bool m_refreshAsked = false;
     QList<QMetaObject::Connection> m_modelSubscriptions;
     Dependency<MessageGroupsFetcherDependency> m_messageGroupsFetcher;
     Dependency<MixpanelKey> m_mixpanel;
