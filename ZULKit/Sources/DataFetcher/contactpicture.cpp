@@ -6,9 +6,11 @@
 #include <QtEndian>
 #include <QtMath>
 
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE declared first
+#include <iterator>
 
 #include <jpeglib.h>
 
@@ -279,6 +281,33 @@ std::optional<Cost> pngCost(QByteArrayView data, int side) {
     return Cost{"png", size, whole + small + rows};
 }
 
+// The PNG `data` with only the chunks its pixels are made of: the header, the
+// palette and transparency, the colour space and the image data. Everything else
+// only rides along, and Qt's reader unpacks every compressed text chunk, before the
+// image data and after it, each to as much as eight megabytes from a few kilobytes: a
+// photo of a megabyte or two could take gigabytes and half a minute. A chunk that
+// runs past the end stays, for the decoder to refuse the photo as it would have.
+QByteArray pngPixelChunks(QByteArrayView data) {
+    static const QByteArrayView kept[] = {"IHDR", "PLTE", "tRNS", "IDAT", "IEND",
+                                          "gAMA", "cHRM", "sRGB", "iCCP", "sBIT"};
+    QByteArray chunks(data.first(8).toByteArray());
+    for (qsizetype at = 8; at < data.size();) {
+        const quint32 length = at + 12 <= data.size() ? qFromBigEndian<quint32>(data.data() + at) : 0;
+        if (at + 12 > data.size() || length > quint32(data.size() - at - 12)) {
+            chunks += data.sliced(at);
+            break;
+        }
+        const QByteArrayView type = data.sliced(at + 4, 4);
+        const qsizetype end = at + 12 + qsizetype(length);
+        if (std::find(std::begin(kept), std::end(kept), type) != std::end(kept))
+            chunks += data.sliced(at, end - at);
+        if (type == QByteArrayView("IEND"))
+            break;
+        at = end;
+    }
+    return chunks;
+}
+
 // ---- GIF -------------------------------------------------------------------------
 
 // The pixels that the LZW codes of a GIF frame spell, counted as Qt's decoder expands
@@ -441,7 +470,8 @@ std::optional<QImage> decode(const QByteArray& data, int side, std::int64_t budg
     const std::optional<Cost> cost = costOf(data, side);
     if (!cost || cost->bytes > budget)
         return std::nullopt;
-    QByteArray bytes = data; // the buffer needs a non-const array; this one shares the data
+    // The buffer needs a non-const array; this one shares the data.
+    QByteArray bytes = qstrcmp(cost->format, "png") == 0 ? pngPixelChunks(data) : data;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     // Only the decoder of the format the bytes were found to be: no other sees them.

@@ -174,6 +174,16 @@ QByteArray png(QSize size, PngShape shape) {
     return bytes;
 }
 
+QByteArray withCompressedText(const QByteArray& png, const QByteArray& text) {
+    const QByteArray deflated = qCompress(text, 9).mid(4); // without Qt's length in front
+    const qsizetype imageData = png.indexOf("IDAT") - 4;
+    const qsizetype end = png.lastIndexOf("IEND") - 4;
+    QByteArray bytes =
+        png.left(end) + chunk("iTXt", QByteArray("After\0\1\0\0\0", 10) + deflated) + png.mid(end);
+    bytes.insert(imageData, chunk("zTXt", QByteArray("Before\0\0", 8) + deflated));
+    return bytes;
+}
+
 QByteArray lzw(const QList<Run>& runs) {
     // Two-bit colours: clear code 4, end code 5, the table's first code 6. After a
     // clear code the first code is the colour itself; each one after names the newest

@@ -34,6 +34,10 @@ struct PngShape {
 };
 QByteArray png(QSize size, PngShape shape);
 
+// The PNG `png` carrying `text` twice, deflated: in a zTXt chunk before its image
+// data and in a compressed iTXt chunk after it.
+QByteArray withCompressedText(const QByteArray& png, const QByteArray& text);
+
 // LZW image data of a GIF frame (its code size byte and sub-blocks) spelling runs of
 // palette colours, each run after a clear code.
 struct Run {

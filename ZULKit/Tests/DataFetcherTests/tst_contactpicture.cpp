@@ -230,6 +230,20 @@ private Q_SLOTS:
             QCOMPARE(picture->size(), size);
     }
 
+    // Only the chunks a PNG's pixels are made of are read: text it carries, packed a
+    // thousandfold before its image data or after it, is never unpacked.
+    void readsOnlyWhatThePixelsAreMadeOf() {
+        const QByteArray plain = encoded(QSize(64, 48), "PNG");
+        const QByteArray withText = withCompressedText(plain, QByteArray(1 << 20, 'A'));
+        QVERIFY(withText.size() < plain.size() + 8192);
+        const std::optional<QImage> picture = ContactPicture::decode(withText);
+        QVERIFY(picture);
+        QCOMPARE(picture->textKeys(), QStringList());
+        QCOMPARE(*picture, *ContactPicture::decode(plain));
+        // Cut in its text, it is refused as any truncated picture.
+        QVERIFY(!ContactPicture::decode(withText.left(withText.indexOf("zTXt") + 40)));
+    }
+
     void coveringSizes_data() {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("side");
