@@ -70,7 +70,7 @@ QUrl trackURL(const QUrl& host) {
     return url;
 }
 
-QString failure(const QNetworkReply& reply, const Network::BoundedReply& bounds) {
+QString failure(const QNetworkReply& reply, const Network::BoundedReply& bounds, int status) {
     switch (bounds.cut()) {
     case Network::BoundedReply::Cut::tooLarge:
         return QStringLiteral("the answer is larger than %1 bytes").arg(bounds.maxBytes());
@@ -79,6 +79,8 @@ QString failure(const QNetworkReply& reply, const Network::BoundedReply& bounds)
     case Network::BoundedReply::Cut::no:
         break;
     }
+    if (status >= 300 && status < 400)
+        return QStringLiteral("the host redirects (status %1), and events go to no other host").arg(status);
     return reply.errorString();
 }
 
@@ -175,6 +177,10 @@ void MixpanelInstance::send() {
     QNetworkRequest request(trackURL(m_options.apiHost));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setRawHeader(QByteArrayLiteral("Accept"), QByteArrayLiteral("text/plain"));
+    // The events, the token and the distinct id go to the configured host and
+    // nowhere else: a redirect (a 307 or 308 would send the same POST on) is a
+    // failed send, and the batch stays queued.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     m_inFlight = true;
     QNetworkReply* reply = m_network->post(request, QJsonDocument(events).toJson(QJsonDocument::Compact));
     auto* bounds = new Network::BoundedReply(reply, m_options.maxResponseBytes, m_options.requestTimeout);
@@ -208,7 +214,8 @@ void MixpanelInstance::finished(QNetworkReply* reply, Network::BoundedReply* bou
         if (refused)
             logger().error("Analytics events refused with status %ld", status);
         else
-            logger().info("Analytics events kept for the next flush: %{public}s", failure(*reply, *bounds));
+            logger().info("Analytics events kept for the next flush: %{public}s",
+                          failure(*reply, *bounds, status));
     }
 
     Q_EMIT flushFinished(accepted);

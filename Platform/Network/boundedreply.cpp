@@ -13,8 +13,14 @@ BoundedReply::BoundedReply(QNetworkReply* reply, qint64 maxBytes, std::chrono::m
     // A request with a body starts on the next turn of the event loop, and only a
     // started request hands the size on to the network thread: this is handed on
     // right after the start, long before the first byte of the answer can come.
-    QMetaObject::invokeMethod(
-        reply, [reply] { reply->setReadBufferSize(readBufferBytes); }, Qt::QueuedConnection);
+    const auto handOn = [reply] {
+        QMetaObject::invokeMethod(
+            reply, [reply] { reply->setReadBufferSize(readBufferBytes); }, Qt::QueuedConnection);
+    };
+    handOn();
+    // A redirect the manager follows by itself starts a request of its own, queued
+    // before this signal, which again knows no size until it is handed on.
+    connect(reply, &QNetworkReply::redirected, this, handOn);
     connect(reply, &QNetworkReply::readyRead, this, &BoundedReply::read);
     connect(reply, &QNetworkReply::finished, &m_deadline, qOverload<>(&QTimer::stop));
     if (deadline > std::chrono::milliseconds::zero()) {

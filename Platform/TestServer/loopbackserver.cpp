@@ -4,6 +4,10 @@
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -13,6 +17,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -44,6 +51,65 @@ void whenRequestRead(QTcpSocket* socket, std::function<void()> answer) {
                          *answered = true;
                          answer();
                      });
+}
+
+// What a BIO holds, as bytes.
+QByteArray contents(BIO* bio) {
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(bio, &data);
+    return QByteArray(data, size);
+}
+
+// The TLS servers' certificate and key: self-signed, for 127.0.0.1, made once.
+// Making it trusts it: the process's requests check it as they would a public one.
+QSslConfiguration loopbackTlsConfiguration() {
+    static const QSslConfiguration configuration = [] {
+        using Key = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+        using Certificate = std::unique_ptr<X509, decltype(&X509_free)>;
+        using Memory = std::unique_ptr<BIO, decltype(&BIO_free)>;
+        using Extension = std::unique_ptr<X509_EXTENSION, decltype(&X509_EXTENSION_free)>;
+        const Key key(EVP_EC_gen("P-256"), &EVP_PKEY_free);
+        const Certificate certificate(X509_new(), &X509_free);
+        if (!key || !certificate)
+            qFatal("the loopback certificate could not be made");
+        X509_set_version(certificate.get(), 2); // version 3, for the address extension
+        ASN1_INTEGER_set(X509_get_serialNumber(certificate.get()), 1);
+        X509_gmtime_adj(X509_getm_notBefore(certificate.get()), -3600);
+        X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 7 * 24 * 3600);
+        X509_set_pubkey(certificate.get(), key.get());
+        X509_NAME* name = X509_get_subject_name(certificate.get());
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+        X509_set_issuer_name(certificate.get(), name);
+        X509V3_CTX context;
+        X509V3_set_ctx_nodb(&context);
+        X509V3_set_ctx(&context, certificate.get(), certificate.get(), nullptr, nullptr, 0);
+        const Extension address(X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, "IP:127.0.0.1"),
+                                &X509_EXTENSION_free);
+        if (!address || !X509_add_ext(certificate.get(), address.get(), -1) ||
+            !X509_sign(certificate.get(), key.get(), EVP_sha256()))
+            qFatal("the loopback certificate could not be signed");
+
+        const Memory certificatePem(BIO_new(BIO_s_mem()), &BIO_free);
+        const Memory keyPem(BIO_new(BIO_s_mem()), &BIO_free);
+        if (!PEM_write_bio_X509(certificatePem.get(), certificate.get()) ||
+            !PEM_write_bio_PrivateKey(keyPem.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr))
+            qFatal("the loopback certificate could not be written");
+        const QSslCertificate ours(contents(certificatePem.get()), QSsl::Pem);
+        const QSslKey ourKey(contents(keyPem.get()), QSsl::Ec, QSsl::Pem);
+        if (ours.isNull() || ourKey.isNull())
+            qFatal("the loopback certificate could not be read back");
+
+        QSslConfiguration defaults = QSslConfiguration::defaultConfiguration();
+        defaults.addCaCertificate(ours);
+        QSslConfiguration::setDefaultConfiguration(defaults);
+
+        QSslConfiguration server = defaults;
+        server.setLocalCertificate(ours);
+        server.setPrivateKey(ourKey);
+        return server;
+    }();
+    return configuration;
 }
 
 QByteArray methodName(QHttpServerRequest::Method method) {
@@ -109,11 +175,19 @@ bool LoopbackServer::answerHeld(const CannedResponse& response) {
     return true;
 }
 
-RawLoopbackServer::RawLoopbackServer(QByteArray rawAnswer, QObject* parent)
-    : QObject(parent), m_server(std::make_unique<QTcpServer>()), m_answer(std::move(rawAnswer)) {
+RawLoopbackServer::RawLoopbackServer(QByteArray rawAnswer, Transport transport, QObject* parent)
+    : QObject(parent), m_answer(std::move(rawAnswer)), m_transport(transport) {
+    if (transport == Transport::tls) {
+        auto server = std::make_unique<QSslServer>();
+        server->setSslConfiguration(loopbackTlsConfiguration());
+        m_server = std::move(server);
+    } else {
+        m_server = std::make_unique<QTcpServer>();
+    }
     if (!m_server->listen(QHostAddress::LocalHost, 0))
         qFatal("the raw loopback server could not listen");
-    connect(m_server.get(), &QTcpServer::newConnection, this, [this] {
+    // A TLS connection is pending once its handshake is done.
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (QTcpSocket* socket = m_server->nextPendingConnection()) {
             ++m_connections;
             whenRequestRead(socket, [this, socket] {
@@ -129,7 +203,9 @@ RawLoopbackServer::RawLoopbackServer(QByteArray rawAnswer, QObject* parent)
 RawLoopbackServer::~RawLoopbackServer() = default;
 
 QUrl RawLoopbackServer::url() const {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server->serverPort()));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2")
+                    .arg(m_transport == Transport::tls ? QStringLiteral("https") : QStringLiteral("http"))
+                    .arg(m_server->serverPort()));
 }
 
 StreamingLoopbackServer::StreamingLoopbackServer(Pace pace, QObject* parent)
@@ -334,4 +410,9 @@ QUrl refusingURL() {
     const quint16 port = probe.serverPort();
     probe.close();
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+}
+
+QByteArray redirectTo(const QUrl& location, int status) {
+    return "HTTP/1.1 " + QByteArray::number(status) + " Redirect\r\nLocation: " + location.toEncoded() +
+           "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 }

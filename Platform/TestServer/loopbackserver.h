@@ -71,19 +71,26 @@ private:
 
 // A server that misbehaves at the socket level: it reads the request and then
 // writes the given raw bytes (possibly nothing, possibly a truncated answer)
-// and closes the connection.
+// and closes the connection. Over TLS it shows a self-signed certificate for
+// 127.0.0.1, made once per process, which the process's requests then trust as
+// they would a public one (it joins the default TLS configuration's authorities).
 class RawLoopbackServer : public QObject {
     Q_OBJECT
 public:
-    explicit RawLoopbackServer(QByteArray rawAnswer, QObject* parent = nullptr);
+    enum class Transport { plain, tls };
+
+    explicit RawLoopbackServer(QByteArray rawAnswer, Transport transport = Transport::plain,
+                               QObject* parent = nullptr);
     ~RawLoopbackServer() override;
 
+    // http://127.0.0.1:<port>, or https:// over TLS.
     [[nodiscard]] QUrl url() const;
     [[nodiscard]] int connectionCount() const { return m_connections; }
 
 private:
     std::unique_ptr<QTcpServer> m_server;
     QByteArray m_answer;
+    Transport m_transport;
     int m_connections = 0;
 };
 
@@ -170,3 +177,6 @@ private:
 
 // A loopback address on which nothing listens: connections are refused.
 [[nodiscard]] QUrl refusingURL();
+
+// An answer, for a RawLoopbackServer, that sends the client to `location`.
+[[nodiscard]] QByteArray redirectTo(const QUrl& location, int status);

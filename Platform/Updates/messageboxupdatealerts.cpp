@@ -1,5 +1,7 @@
 #include "updatealerts.h"
 
+#include "alerts.h"
+
 #include <QApplication>
 #include <QCoroSignal>
 #include <QMessageBox>
@@ -16,6 +18,7 @@ QString applicationName() {
 // answers the button that closed it.
 QCoro::Task<QAbstractButton*> present(QMessageBox* box) {
     box->setAttribute(Qt::WA_DeleteOnClose, false);
+    Alerts::fitToText(*box);
     box->open();
     co_await qCoro(box, &QMessageBox::finished);
     co_return box->clickedButton();

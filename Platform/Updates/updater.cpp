@@ -45,6 +45,9 @@ QCoro::Task<Appcast> fetchAppcast(QUrl feedURL, std::chrono::milliseconds timeou
     const std::unique_ptr<QNetworkAccessManager, DeleteLater> network(new QNetworkAccessManager);
     QNetworkRequest request(feedURL);
     request.setRawHeader("Accept", "application/rss+xml, application/xml;q=0.9, text/xml;q=0.8");
+    // The feed is public, so it may have moved; but a feed fetched over https is
+    // never taken from plain http, where anyone on the way could answer it.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     const std::unique_ptr<QNetworkReply, DeleteLater> reply(network->get(request));
     auto* bounds = new Network::BoundedReply(reply.get(), maxBytes, timeout);
     co_await reply.get();

@@ -1,5 +1,6 @@
 #include "velkapp.h"
 
+#include "alerts.h"
 #include "appdelegate.h"
 #include "checkforupdatesview.h"
 #include "defaults.h"
@@ -57,6 +58,7 @@ VELKApp::Environment VELKApp::Environment::live() {
         QMessageBox alert(QMessageBox::Information, message, message, QMessageBox::NoButton);
         alert.setInformativeText(informativeText);
         alert.addButton(button, QMessageBox::AcceptRole);
+        Alerts::fitToText(alert);
         alert.exec();
     };
     // Ends the event loop; aboutToQuit then reports the exit and lets the last

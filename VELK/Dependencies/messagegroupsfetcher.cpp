@@ -73,14 +73,20 @@ MessageGroupsFetcher& MessageGroupsFetcher::shared() {
 MessageGroupsFetcher::MessageGroupsFetcher(const QString& messagesFolder, double latency, double quietPeriod)
     : m_fetching(std::make_shared<Fetching>()), m_quietPeriod(quietPeriod),
       m_clock(Dependencies::get<FileEventClockKey>()), m_pictures(new ContactPictures(this)),
-      m_messagesFetcher(Dependencies::get<MessagesFetcherKey>()),
+      m_lookUps(new QThreadPool), m_messagesFetcher(Dependencies::get<MessagesFetcherKey>()),
       m_defaults(Dependencies::get<DefaultsKey>()) {
+    m_lookUps->setMaxThreadCount(1);
     m_fileEventMonitor = std::make_unique<FileEventMonitor>(
         QStringList{expandTilde(messagesFolder)}, [this] { handleFileEvents(); }, latency);
     m_dismissedMessageIDsQueue.sync([this] { loadDismissedMessageIDs(); });
 }
 
-MessageGroupsFetcher::~MessageGroupsFetcher() = default;
+MessageGroupsFetcher::~MessageGroupsFetcher() {
+    // A look-up still under way keeps its pool, which is never deleted; its result goes nowhere.
+    m_lookUps->clear();
+    if (m_lookUps->waitForDone(0))
+        delete m_lookUps;
+}
 
 const QList<Contacts::ContactKey>& MessageGroupsFetcher::contactKeysToFetch() {
     static const QList<Contacts::ContactKey> keys{
@@ -179,9 +185,9 @@ void MessageGroupsFetcher::retryWhenQuiet() {
 QCoro::Task<QList<MessageGroup>> MessageGroupsFetcher::groupMessagesWithPictures(QList<Message> messages) {
     const QPointer<MessageGroupsFetcher> self(this);
     // Reading the cards decodes every photo they hold from text: a book of camera
-    // photos takes seconds, so it is read on the pool too (the store is made for any thread).
+    // photos takes seconds, so it is read off the main thread too (the store is made for any thread).
     QFuture<QHash<QString, Sender>> lookUp =
-        QtConcurrent::run([messages] { return lookUpSenders(messages); });
+        QtConcurrent::run(m_lookUps, [messages] { return lookUpSenders(messages); });
     QHash<QString, Sender> senders = co_await lookUp;
     if (!self)
         co_return {};

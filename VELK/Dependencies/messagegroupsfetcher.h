@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QThreadPool>
 
 #include <cstdint>
 #include <memory>
@@ -150,6 +151,10 @@ private:
     // Decoding is by far the dearest part of a pass, and the same photos come back
     // every fetch: they are decoded once, by their bytes, and kept.
     ContactPictures* m_pictures;
+    // The address book is read on a thread of its own, not on the shared pool: the
+    // process waits for that pool when it ends, and a book of camera photos takes
+    // seconds to read. Not a child: deleting a pool waits for its work.
+    QThreadPool* m_lookUps;
     MessagesFetcher m_messagesFetcher;
     std::shared_ptr<const DefaultsProtocol> m_defaults;
 };

@@ -71,30 +71,43 @@ Item {
         objectName: "cardShadow"
         anchors.fill: cardShadow
         source: cardShadow
+        cached: true
         radius: 10
         transparentBorder: true
     }
 
+    // The card's rounded corners are drawn by the pieces that reach them, not by
+    // clipping the card through a layer: a layer would draw all of the card again
+    // and mask it at every change inside it, a row's time every second, which costs
+    // a display without a GPU more than the rest of the window.
     Rectangle {
         id: card
         objectName: "card"
         anchors.fill: parent
         radius: 20
         color: Theme.ultraThinMaterial
-        layer.enabled: true
-        layer.effect: RoundedClip {
-            cornerRadius: 20
-        }
 
         ColumnLayout {
             anchors.fill: parent
             spacing: 0
 
-            Rectangle {
+            Item {
                 objectName: "pickerBar"
                 Layout.fillWidth: true
                 Layout.preferredHeight: picker.implicitHeight + 2 * Theme.padding
-                color: Theme.ultraThinMaterial
+
+                // Rounded at the card's top corners only.
+                Item {
+                    anchors.fill: parent
+                    clip: true
+
+                    Rectangle {
+                        anchors.fill: parent
+                        anchors.bottomMargin: -card.radius
+                        radius: card.radius
+                        color: Theme.ultraThinMaterial
+                    }
+                }
 
                 SegmentedPicker {
                     id: picker
@@ -105,28 +118,50 @@ Item {
                 }
             }
 
-            Rectangle {
+            Item {
                 objectName: "selectedContent"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                color: Theme.ultraThinMaterial
+
+                // Rounded at the card's bottom corners only.
+                Item {
+                    anchors.fill: parent
+                    clip: true
+
+                    Rectangle {
+                        anchors.fill: parent
+                        anchors.topMargin: -card.radius
+                        radius: card.radius
+                        color: Theme.ultraThinMaterial
+                    }
+                }
 
                 Repeater {
                     model: root.contentState.hiveTab
+                    // Bubbles reach the card's bottom corners: the hive alone is
+                    // clipped to them, and it draws nothing new while at rest.
                     delegate: HiveView {
                         required property ContentViewState modelData
                         objectName: "hiveView"
                         anchors.fill: parent
                         viewModel: modelData.hiveViewModel
+                        layer.enabled: true
+                        layer.effect: RoundedClip {
+                            cornerRadius: 20
+                            roundsTop: false
+                        }
                     }
                 }
                 Repeater {
-                    model: root.contentState.messagesTab
+                    model: root.contentState.messagesTabs
                     delegate: MessagesView {
-                        required property ContentViewState modelData
+                        required property MessagesTab tab
                         objectName: "messagesView"
                         anchors.fill: parent
-                        model: modelData.messagesViewModel
+                        visible: !tab.retiring
+                        retiring: tab.retiring
+                        model: tab.model
+                        onTakenDown: tab.takenDown()
                     }
                 }
             }

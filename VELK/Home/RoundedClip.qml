@@ -1,18 +1,27 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
 
-// A layer effect that clips the layer to a rounded rectangle.
+// A layer effect that clips the layer to a rounded rectangle; with roundsTop
+// false, to one whose top corners are square.
 OpacityMask {
     id: root
 
     required property real cornerRadius
+    property bool roundsTop: true
 
     maskSource: mask
 
-    Rectangle {
+    // The mask is the item's rectangle: a rounded rectangle reaching above it
+    // leaves the top corners square.
+    Item {
         id: mask
         anchors.fill: parent
-        radius: root.cornerRadius
         visible: false
+
+        Rectangle {
+            anchors.fill: parent
+            anchors.topMargin: root.roundsTop ? 0 : -root.cornerRadius
+            radius: root.cornerRadius
+        }
     }
 }

@@ -13,7 +13,11 @@
 ContentViewState::ContentViewState(QObject* parent)
     : QObject(parent), m_hiveViewModel(std::make_unique<HiveViewModel>()),
       m_messagesViewModel(std::make_unique<MessagesViewModel>()),
-      m_daysToFetch(m_messagesViewModel->daysToFetch()) {
+      m_daysToFetch(m_messagesViewModel->daysToFetch()), m_messagesTabs(new MessagesTabs(this)) {
+    m_messagesTabs->open(m_messagesViewModel.get());
+    m_tabBuild.setSingleShot(true);
+    m_tabBuild.setInterval(0);
+    connect(&m_tabBuild, &QTimer::timeout, this, &ContentViewState::buildSelectedTab);
     connect(m_messagesViewModel.get(), &MessagesViewModel::daysToFetchChanged, this,
             &ContentViewState::daysToFetchChanged);
 }
@@ -73,6 +77,19 @@ void ContentViewState::selectView(ViewType view) {
     m_selectedView = view;
     Q_EMIT selectedViewChanged();
     printLine(QStringLiteral("Selected view changed to: ") + title(view));
+    m_tabBuild.start();
+}
+
+void ContentViewState::buildSelectedTab() {
+    m_tabBuild.stop();
+    if (m_builtView == m_selectedView)
+        return;
+    if (m_builtView == ViewType::messages)
+        m_messagesTabs->retireAll();
+    m_builtView = m_selectedView;
+    if (m_builtView == ViewType::messages)
+        m_messagesTabs->open(m_messagesViewModel.get());
+    Q_EMIT tabsChanged();
 }
 
 void ContentViewState::update() {
@@ -141,8 +158,18 @@ void ContentViewState::windowDidResignKey() {
 void ContentViewState::refreshIfAuthorized() {
     if (!m_appModel || m_appModel->fullDiskAccess() != FullDiskAccessStatus::authorized)
         return;
-    MessageGroupsFetcher* fetcher = m_messageGroupsFetcher();
-    startTask(fetcher, [fetcher] { return fetcher->fetchMessageGroups(); });
+    // The keyboard moving from one window to another refreshes twice in one go (one
+    // window resigns, another becomes key), and one ask serves both. Two asks, each
+    // in a turn of the event loop of its own, could have the running fetch end
+    // between them; the second would then cost a fetch of its own.
+    if (m_refreshAsked)
+        return;
+    m_refreshAsked = true;
+    startTask(this, [this] {
+        m_refreshAsked = false;
+        MessageGroupsFetcher* fetcher = m_messageGroupsFetcher();
+        return fetcher->fetchMessageGroups();
+    });
 }
 
 void ContentViewState::daysToFetchChanged() {

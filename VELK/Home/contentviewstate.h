@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QVariantList>
 #include <QWindow>
 #include <QtQml/qqmlregistration.h>
@@ -17,6 +18,7 @@
 #include <memory>
 
 #include "hiveviewmodel.h"
+#include "messagestabs.h"
 #include "messagesviewmodel.h"
 
 class AppModel;
@@ -46,9 +48,12 @@ class ContentViewState : public QObject {
     Q_PROPERTY(ViewType selectedView READ selectedView NOTIFY selectedViewChanged)
     Q_PROPERTY(bool showsHive READ showsHive NOTIFY selectedViewChanged)
     Q_PROPERTY(bool showsMessages READ showsMessages NOTIFY selectedViewChanged)
-    // The chosen tab's view is built when it is chosen (Repeater models as above).
-    Q_PROPERTY(QVariantList hiveTab READ hiveTab NOTIFY selectedViewChanged)
-    Q_PROPERTY(QVariantList messagesTab READ messagesTab NOTIFY selectedViewChanged)
+    // The chosen tab's view is built once it is chosen (Repeater models as above),
+    // from the event loop: of several choices made in a row (clicks that queued up
+    // while the window was busy) only the last one's tab is built.
+    Q_PROPERTY(QVariantList hiveTab READ hiveTab NOTIFY tabsChanged)
+    // The built views of the "Messages" tab: the one shown and those retiring.
+    Q_PROPERTY(MessagesTabs* messagesTabs READ messagesTabs CONSTANT)
     Q_PROPERTY(QString hiveTitle READ hiveTitle CONSTANT)
     Q_PROPERTY(QString messagesTitle READ messagesTitle CONSTANT)
 
@@ -81,8 +86,8 @@ public:
     [[nodiscard]] bool showsMessages() const { return m_selectedView == ViewType::messages; }
     [[nodiscard]] QVariantList mainContent() { return onlyIf(m_screen == Screen::mainContent); }
     [[nodiscard]] QVariantList permissionsScreen() { return onlyIf(m_screen == Screen::permissions); }
-    [[nodiscard]] QVariantList hiveTab() { return onlyIf(showsHive()); }
-    [[nodiscard]] QVariantList messagesTab() { return onlyIf(showsMessages()); }
+    [[nodiscard]] QVariantList hiveTab() { return onlyIf(m_builtView == ViewType::hive); }
+    [[nodiscard]] MessagesTabs* messagesTabs() const { return m_messagesTabs; }
     [[nodiscard]] static QString title(ViewType view);
     [[nodiscard]] static QString hiveTitle() { return title(ViewType::hive); }
     [[nodiscard]] static QString messagesTitle() { return title(ViewType::messages); }
@@ -96,6 +101,8 @@ public:
     void selectView(ViewType view);
     Q_INVOKABLE void selectHive() { selectView(ViewType::hive); }
     Q_INVOKABLE void selectMessages() { selectView(ViewType::messages); }
+    // Builds the chosen tab's view now, when another tab's is built.
+    void buildSelectedTab();
 
     // A window of the application gained or lost the keyboard.
     void windowDidBecomeKey();
@@ -109,6 +116,7 @@ Q_SIGNALS:
     void permissionsChanged();
     void screensChanged();
     void selectedViewChanged();
+    void tabsChanged();
 
 private:
     enum class Screen { none, permissions, mainContent };
@@ -125,6 +133,9 @@ private:
     QPointer<AppModel> m_appModel;
     int m_windowVisibility = QWindow::Hidden;
     ViewType m_selectedView = ViewType::messages;
+    ViewType m_builtView = ViewType::messages;
+    MessagesTabs* m_messagesTabs;
+    QTimer m_tabBuild;
     std::unique_ptr<HiveViewModel> m_hiveViewModel;
     std::unique_ptr<MessagesViewModel> m_messagesViewModel;
     std::int64_t m_daysToFetch = 0;
@@ -134,6 +145,8 @@ private:
     QMetaObject::Connection m_focusSubscription;
     // Only compared, never followed: the window may be gone by the next change.
     const QWindow* m_focusWindow = nullptr;
+    // A refresh is asked for and waits for its turn of the event loop.
+    bool m_refreshAsked = false;
     QList<QMetaObject::Connection> m_modelSubscriptions;
     Dependency<MessageGroupsFetcherDependency> m_messageGroupsFetcher;
     Dependency<MixpanelKey> m_mixpanel;

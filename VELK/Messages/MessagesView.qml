@@ -13,6 +13,10 @@ Item {
     id: root
 
     required property MessagesViewModel model
+    // The tab was left: the list is taken down a few rows at a time, then takenDown.
+    property bool retiring: false
+
+    signal takenDown
 
     implicitWidth: 480
     implicitHeight: 640
@@ -21,6 +25,15 @@ Item {
         id: viewState
         objectName: "messagesViewState"
         model: root.model
+        listBuilt: (chatViewLoader.item as ChatView)?.firstRowsBuilt ?? false
+        retiring: root.retiring
+        listTakenDown: (chatViewLoader.item as ChatView)?.takenDown ?? false
+        onTakenDown: root.takenDown()
+    }
+    Binding {
+        target: chatViewLoader.item
+        property: "retiring"
+        value: root.retiring
     }
 
     ColumnLayout {
@@ -55,9 +68,22 @@ Item {
             Layout.fillHeight: true
             Layout.margins: Theme.spacing
 
-            DropShadow {
+            // The shadow is cast by a plain shape of the card, not by the card: a
+            // shadow of the card would draw all of it again into the effect and blur
+            // it whenever anything in it changes, a row's time every second, which
+            // costs a display without a GPU more than the rest of the window.
+            Rectangle {
+                id: cardShape
                 anchors.fill: card
-                source: card
+                radius: card.radius
+                color: card.color
+                visible: false
+            }
+            DropShadow {
+                objectName: "cardShadow"
+                anchors.fill: card
+                source: cardShape
+                cached: true
                 color: Qt.rgba(0, 0, 0, 0.1)
                 radius: 5
                 horizontalOffset: 0
@@ -132,6 +158,7 @@ Item {
                 // A new list keeps the reply list; leaving the list for an
                 // error makes a new one when the list comes back.
                 Loader {
+                    id: chatViewLoader
                     objectName: "chatViewLoader"
                     anchors.fill: parent
                     active: viewState.showsList

@@ -37,6 +37,7 @@ T.Button {
     }
 
     T.Popup {
+        id: settingsMenu
         objectName: "settingsMenu"
         x: gear.width - width
         y: gear.height + 4
@@ -55,6 +56,7 @@ T.Button {
         background: MenuBackground {}
         contentItem: SettingsMenuItems {
             menuState: menuState
+            menu: settingsMenu
         }
     }
 }

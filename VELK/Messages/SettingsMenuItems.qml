@@ -10,8 +10,20 @@ ColumnLayout {
     id: items
 
     required property SettingsMenuState menuState
+    // The menu these rows are in.
+    required property T.Popup menu
 
     spacing: 2
+
+    // Where the submenu opens is measured each time the menu has opened in its
+    // place, so that the submenu's row points there before the submenu shows.
+    Connections {
+        target: items.menu
+        function onOpened() {
+            items.menuState.placeSortMenu(sortMenuRow.mapToItem(null, 0, 0).x, sortMenuRow.width, sortMenu.width,
+                                          sortMenuRow.Window.width)
+        }
+    }
 
     MenuRow {
         id: sortMenuRow
@@ -20,7 +32,7 @@ ColumnLayout {
         text: items.menuState.sortMenuTitle
         symbolSource: Icons.source("arrow.up.arrow.down.circle")
         textColor: Theme.accent
-        trailingSymbolSource: Icons.source("chevron.right")
+        trailingSymbolSource: Icons.source(items.menuState.sortMenuArrow)
         onHoveredChanged: {
             if (sortMenuRow.hovered)
                 items.menuState.openSortMenu()
@@ -30,12 +42,8 @@ ColumnLayout {
         T.Popup {
             id: sortMenu
             objectName: "sortMenu"
-            // Beside the menu, on the side where the window has room for it;
-            // measured again each time it opens.
-            x: items.menuState.sortMenuOpen
-               ? items.menuState.submenuX(sortMenuRow.mapToItem(null, 0, 0).x, sortMenuRow.width,
-                                          sortMenu.width, sortMenuRow.Window.width)
-               : sortMenuRow.width
+            // Beside the menu, on the side where the window has room for it (see placeSortMenu).
+            x: items.menuState.sortMenuOnLeft ? -sortMenu.width : sortMenuRow.width
             y: -4
             // Kept inside the window whatever happens.
             margins: 0

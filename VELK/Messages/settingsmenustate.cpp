@@ -93,12 +93,24 @@ QQmlListProperty<MenuCommandRow> SettingsMenuState::commandRowsList() {
     return QQmlListProperty<MenuCommandRow>(this, &m_commandRows);
 }
 
-double SettingsMenuState::submenuX(double rowLeft, double rowWidth, double submenuWidth, double windowWidth) {
+bool SettingsMenuState::submenuOpensRight(double rowLeft, double rowWidth, double submenuWidth,
+                                          double windowWidth) {
     const double roomRight = windowWidth - (rowLeft + rowWidth);
     const double roomLeft = rowLeft;
-    if (submenuWidth <= roomRight || (submenuWidth > roomLeft && roomRight >= roomLeft))
-        return rowWidth;
-    return -submenuWidth;
+    return submenuWidth <= roomRight || (submenuWidth > roomLeft && roomRight >= roomLeft);
+}
+
+void SettingsMenuState::placeSortMenu(double rowLeft, double rowWidth, double submenuWidth,
+                                      double windowWidth) {
+    const bool onLeft = !submenuOpensRight(rowLeft, rowWidth, submenuWidth, windowWidth);
+    if (onLeft == m_sortMenuOnLeft)
+        return;
+    m_sortMenuOnLeft = onLeft;
+    Q_EMIT sortMenuSideChanged();
+}
+
+QString SettingsMenuState::sortMenuArrow() const {
+    return m_sortMenuOnLeft ? QStringLiteral("chevron.left") : QStringLiteral("chevron.right");
 }
 
 void SettingsMenuState::setModel(MessagesViewModel* model) {

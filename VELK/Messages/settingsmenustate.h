@@ -88,6 +88,8 @@ class SettingsMenuState : public QObject {
     Q_PROPERTY(bool sortMenuOpen READ sortMenuOpen NOTIFY sortMenuOpenChanged)
     Q_PROPERTY(QString settingsTitle READ settingsTitle CONSTANT)
     Q_PROPERTY(QString sortMenuTitle READ sortMenuTitle NOTIFY sortOptionChanged)
+    Q_PROPERTY(bool sortMenuOnLeft READ sortMenuOnLeft NOTIFY sortMenuSideChanged)
+    Q_PROPERTY(QString sortMenuArrow READ sortMenuArrow NOTIFY sortMenuSideChanged)
     Q_PROPERTY(QQmlListProperty<SortOptionRow> sortRows READ sortRowsList CONSTANT)
     Q_PROPERTY(QString quitTitle READ quitTitle CONSTANT)
     Q_PROPERTY(QQmlListProperty<MenuCommandRow> commandRows READ commandRowsList NOTIFY commandRowsChanged)
@@ -104,6 +106,10 @@ public:
     [[nodiscard]] static QString settingsTitle();
     // "Contacts sort order:  " and the raw value of the model's option.
     [[nodiscard]] QString sortMenuTitle() const;
+    // Whether the sort submenu opens on the left of its row, as placeSortMenu() found.
+    [[nodiscard]] bool sortMenuOnLeft() const { return m_sortMenuOnLeft; }
+    // The symbol of the sort row's arrow, which points to where the submenu opens.
+    [[nodiscard]] QString sortMenuArrow() const;
     [[nodiscard]] const QList<SortOptionRow*>& sortRows() const { return m_sortRows; }
     [[nodiscard]] QQmlListProperty<SortOptionRow> sortRowsList();
     [[nodiscard]] static QString quitTitle();
@@ -111,12 +117,15 @@ public:
     [[nodiscard]] QQmlListProperty<MenuCommandRow> commandRowsList();
     [[nodiscard]] bool showsCommands() const { return !m_commandRows.isEmpty(); }
 
-    // Where a submenu of `submenuWidth` opens, from the left of its row (which
-    // starts at `rowLeft` in a window `windowWidth` wide): on the right of the
-    // row when it fits inside the window there, else on the left, else on the
-    // side with more room.
-    Q_INVOKABLE static double submenuX(double rowLeft, double rowWidth, double submenuWidth,
-                                       double windowWidth);
+    // Whether a submenu of `submenuWidth` opens on the right of its row (which
+    // starts at `rowLeft` in a window `windowWidth` wide): where it fits inside the
+    // window there, else on the left where it fits there, else on the side with
+    // more room.
+    [[nodiscard]] static bool submenuOpensRight(double rowLeft, double rowWidth, double submenuWidth,
+                                                double windowWidth);
+    // Finds the side the sort submenu opens on. The menu measures it as it opens,
+    // so that the row's arrow points there before the submenu shows.
+    Q_INVOKABLE void placeSortMenu(double rowLeft, double rowWidth, double submenuWidth, double windowWidth);
 
     // How Quit ends the application; tests put their own in place.
     static std::function<void()>& terminateAction();
@@ -132,6 +141,7 @@ Q_SIGNALS:
     void menuOpenChanged();
     void sortMenuOpenChanged();
     void sortOptionChanged();
+    void sortMenuSideChanged();
     void commandRowsChanged();
 
 private:
@@ -147,4 +157,5 @@ private:
     QList<MenuCommandRow*> m_commandRows;
     bool m_menuOpen = false;
     bool m_sortMenuOpen = false;
+    bool m_sortMenuOnLeft = false;
 };

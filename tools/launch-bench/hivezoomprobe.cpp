@@ -2,6 +2,7 @@
 
 #include "hivecellsmodel.h"
 #include "hiveviewstate.h"
+#include "itemlookup.h"
 #include "probesupport.h"
 
 #include <QCommandLineParser>

@@ -21,6 +21,7 @@
 #include "barequery.h"
 #include "contentviewstate.h"
 #include "hivezoomprobe.h"
+#include "inputprobe.h"
 #include "launchprobe.h"
 #include "messagegroupsfetcher.h"
 #include "qtdesktopshell.h"
@@ -105,10 +106,15 @@ int runLaunch(int argc, char** argv, int seconds) {
         rest.emplace(*settings, reportLine);
         rest->watch(Dependencies::get<MessageGroupsFetcherDependency>());
     }
+    std::optional<InputProbe> input;
+    if (const std::optional<InputProbe::Settings> settings = InputProbe::requested()) {
+        input.emplace(*settings, reportLine);
+        input->watch(Dependencies::get<MessageGroupsFetcherDependency>());
+    }
 
     // From a thread of its own, so that the window ends on time even while the main
     // thread is stalled.
-    std::thread reporter([&probe, seconds] {
+    std::thread reporter([&probe, &input, seconds] {
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         const LaunchProbe::Report report = probe.report();
         reportLine(QStringLiteral("seconds"), number(report.seconds));
@@ -130,6 +136,8 @@ int runLaunch(int argc, char** argv, int seconds) {
         reportLine(QStringLiteral("longestStall"), number(report.longestStallSeconds));
         reportLine(QStringLiteral("stalls"), QString::number(report.stallsOver100ms));
         reportLine(QStringLiteral("stalled"), number(report.stalledSeconds));
+        if (input)
+            input->reportFigures();
         // The figures are out; what is left of the process is not measured, and a
         // fetch still under way must not hold the run up.
         std::_Exit(0);
@@ -269,6 +277,7 @@ int runParent(const QString& home, int seconds, int queryRuns, bool keepSettings
         << launch.value(QStringLiteral("stalls")) << " stalls over 100 ms, "
         << number(launch.value(QStringLiteral("stalled")).toDouble(), 2) << " s in all\n";
     RestProbe::print(launch, out);
+    InputProbe::print(launch, out);
     return 0;
 }
 
@@ -374,6 +383,7 @@ int runHiveLaunch(int argc, char** argv, int seconds) {
         QElapsedTimer build;
         build.start();
         state->selectHive();
+        state->buildSelectedTab();
         std::lock_guard lock(hive.mutex);
         hive.buildSeconds = build.nsecsElapsed() / 1e9;
     };
@@ -514,6 +524,7 @@ int main(int argc, char** argv) {
                                  QStringLiteral("FILE"));
     RestProbe::addOption(parser);
     HiveZoomProbe::addOption(parser);
+    InputProbe::addOptions(parser);
     parser.addOptions({seconds, queryRuns, keepSettings, log});
     const QCommandLineOption hive(
         QStringLiteral("hive"),
@@ -521,7 +532,7 @@ int main(int argc, char** argv) {
     parser.addOption(hive);
     parser.addPositionalArgument(QStringLiteral("home"), QStringLiteral("A home the demo-home tool wrote."));
     parser.process(app);
-    if (!RestProbe::passOption(parser) || !HiveZoomProbe::passOption(parser))
+    if (!RestProbe::passOption(parser) || !HiveZoomProbe::passOption(parser) || !InputProbe::passOptions(parser))
         parser.showHelp(2);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -530,6 +541,14 @@ int main(int argc, char** argv) {
     const int runs = parser.value(queryRuns).toInt(&runsOk);
     if (!secondsOk || !runsOk || window < 1 || runs < 1)
         parser.showHelp(2);
+    if (InputProbe::quitRequested()) {
+        const QString home = QDir(parser.positionalArguments().first()).absolutePath();
+        if (prepareRun(home, parser.value(log)).isEmpty())
+            return 1;
+        QTextStream out(stdout);
+        return InputProbe::runQuit(launchEnvironment(home, parser.isSet(keepSettings)), parser.value(log),
+                                   out);
+    }
     if (parser.isSet(hive) || HiveZoomProbe::requested())
         return runHiveParent(QDir(parser.positionalArguments().first()).absolutePath(), window,
                              parser.isSet(keepSettings), parser.value(log));

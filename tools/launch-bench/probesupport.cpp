@@ -49,17 +49,6 @@ double median(QList<double> values) {
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
-QQuickItem* findItem(QQuickItem* item, const QString& objectName) {
-    if (!item)
-        return nullptr;
-    if (item->objectName() == objectName)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findItem(child, objectName))
-            return found;
-    return nullptr;
-}
-
 bool passOption(const QCommandLineParser& parser, const QString& option, const char* variable,
                 const std::function<bool(const QString&)>& valid) {
     if (!parser.isSet(option))

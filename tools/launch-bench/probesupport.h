@@ -28,8 +28,6 @@ namespace ProbeSupport {
 [[nodiscard]] double peakResidentMegabytes();
 
 [[nodiscard]] double median(QList<double> values);
-// The item with that objectName under `item` (the item itself included), depth first.
-[[nodiscard]] QQuickItem* findItem(QQuickItem* item, const QString& objectName);
 
 // Parent: when `option` is set and `valid` takes its value, hands the value to the
 // children in the environment variable; false for a value it does not take.

@@ -1,5 +1,6 @@
 #include "restprobe.h"
 
+#include "itemlookup.h"
 #include "messagegroupsfetcher.h"
 #include "probesupport.h"
 

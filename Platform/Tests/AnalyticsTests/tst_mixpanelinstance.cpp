@@ -447,6 +447,63 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(endless.openConnections(), 0, 20000);
     }
 
+    // Events and the project token go only to the host the user configured: a
+    // redirect, even one that would send the same POST again, is a failed send,
+    // and the batch stays queued.
+    void aRedirectIsAFailedSend_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("307") << 307;
+        QTest::newRow("308") << 308;
+    }
+    void aRedirectIsAFailedSend() {
+        QFETCH(int, status);
+        QUrl elsewhere = m_server->url();
+        elsewhere.setPath("/track");
+        RawLoopbackServer redirecting(redirectTo(elsewhere, status));
+        LogCapture log;
+        MixpanelInstance mixpanel(token, 0, optionsFor(redirecting.url()));
+        QSignalSpy finished(&mixpanel, &MixpanelInstance::flushFinished);
+        mixpanel.track("App Launched");
+        mixpanel.flush();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.first().first().toBool(), false);
+        QCOMPARE(redirecting.connectionCount(), 1);
+        QVERIFY(m_server->requests().isEmpty());
+        QCOMPARE(names(mixpanel.queuedEvents()), QStringList{"App Launched"});
+        QCOMPARE(log.texts("Analytics"),
+                 QStringList{QStringLiteral("Analytics events kept for the next flush: the host redirects "
+                                            "(status %1), and events go to no other host")
+                                 .arg(status)});
+    }
+
+    // The service's answer may be as large as the limit, not a byte larger: a larger
+    // one is cut off, and the batch stays queued.
+    void theAnswerMayBeAsLargeAsTheLimit_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("sent");
+        // More than one read of the reply's buffer.
+        constexpr qint64 limit = 100 * 1024;
+        QTest::newRow("the limit") << limit << true;
+        QTest::newRow("a byte more") << limit + 1 << false;
+    }
+    void theAnswerMayBeAsLargeAsTheLimit() {
+        QFETCH(qint64, size);
+        QFETCH(bool, sent);
+        LoopbackServer server;
+        server.on("/track", [size](const RecordedRequest&) {
+            return CannedResponse{200, "1" + QByteArray(size - 1, ' '), "text/plain"};
+        });
+        Options options = optionsFor(server.url());
+        options.maxResponseBytes = 100 * 1024;
+        MixpanelInstance mixpanel(token, 0, options);
+        QSignalSpy finished(&mixpanel, &MixpanelInstance::flushFinished);
+        mixpanel.track("App Launched");
+        mixpanel.flush();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.first().first().toBool(), sent);
+        QCOMPARE(names(mixpanel.queuedEvents()), sent ? QStringList() : QStringList{"App Launched"});
+    }
+
     // Only an unset or empty setting means the built-in host. An address with a
     // typing error is not read as that default: it is an error, logged once, and
     // the events stay queued.

@@ -270,6 +270,29 @@ private Q_SLOTS:
         QVERIFY(server.connectionCount() >= 1);
     }
 
+    // A redirect would carry the bearer token to wherever it points: it is an
+    // error status, and nothing reaches the other host.
+    void aRedirectIsNotFollowed_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("307") << 307;
+        QTest::newRow("308") << 308;
+    }
+    void aRedirectIsNotFollowed() {
+        QFETCH(int, status);
+        LoopbackServer elsewhere;
+        elsewhere.on("/chat/completions", [](const RecordedRequest&) { return anAnswer; });
+        RawLoopbackServer redirecting(redirectTo(withPath(elsewhere.url(), "/chat/completions"), status));
+        ChatService service(configuration(redirecting.url()));
+        try {
+            (void)TestSupport::await(service.chats(query()));
+            QFAIL("the call succeeded");
+        } catch (const ServiceError& error) {
+            QCOMPARE(error.description(), QStringLiteral("httpStatus(%1)").arg(status));
+        }
+        QCOMPARE(redirecting.connectionCount(), 1);
+        QVERIFY(elsewhere.requests().isEmpty());
+    }
+
     void refusedConnection() {
         ChatService service(configuration(refusingURL()));
         try {
@@ -312,20 +335,34 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(trickle.openConnections(), 0, 20000);
     }
 
-    void hugeAnswerIsRefused() {
+    // An answer may be as large as the limit, and not a byte larger.
+    void theAnswerMayBeAsLargeAsTheLimit_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("read");
+        // More than one read of the reply's buffer; blanks after the JSON pad it.
+        constexpr qsizetype limit = 100 * 1024;
+        const QByteArray small = answer("assistant", "{\"actions\": []}");
+        QTest::newRow("the limit") << small + QByteArray(limit - small.size(), ' ') << true;
+        QTest::newRow("a byte more") << small + QByteArray(limit + 1 - small.size(), ' ') << false;
+        QTest::newRow("far larger") << answer("assistant", QString(300000, QLatin1Char('x'))) << false;
+    }
+    void theAnswerMayBeAsLargeAsTheLimit() {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, read);
         LoopbackServer server;
-        const QByteArray body = answer("assistant", QString(300000, QLatin1Char('x')));
         server.on("/chat/completions", [&](const RecordedRequest&) { return CannedResponse{200, body}; });
         Configuration c = configuration(server.url());
-        c.maxResponseBytes = 64 * 1024;
+        c.maxResponseBytes = 100 * 1024;
         ChatService service(c);
         try {
-            (void)TestSupport::await(service.chats(query()));
-            QFAIL("the call succeeded");
+            const ChatResult result = TestSupport::await(service.chats(query()));
+            QVERIFY2(read, "an answer beyond the limit was read");
+            QCOMPARE(result.choices.size(), 1);
         } catch (const ServiceError& error) {
+            QVERIFY2(!read, qPrintable(error.description()));
             QCOMPARE(error.kind(), ServiceError::Kind::invalidResponse);
             QCOMPARE(error.description(),
-                     QStringLiteral(R"(invalidResponse("the answer is larger than 65536 bytes"))"));
+                     QStringLiteral(R"(invalidResponse("the answer is larger than 102400 bytes"))"));
         }
     }
 

@@ -1,3 +1,4 @@
+#include "alertcheck.h"
 #include "testsupport.h"
 #include "updatealerts.h"
 
@@ -29,6 +30,8 @@ struct Seen {
     QString informativeText;
     QStringList buttons;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    // What kept it from showing its title and texts whole.
+    QStringList layoutProblems;
 };
 
 // Clicks the shown box's button with this text once the box is up.
@@ -37,7 +40,8 @@ void answer(const QString& text, Seen* seen) {
     QTimer::singleShot(0, [text, seen] {
         QMessageBox* box = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((box = shownBox()) != nullptr, 10000);
-        *seen = {box->text(), box->informativeText(), buttonTexts(box), box->icon()};
+        *seen = {box->text(), box->informativeText(), buttonTexts(box), box->icon(),
+                 AlertCheck::problems(*box)};
         for (QAbstractButton* button : box->buttons()) {
             if (button->text().remove(QLatin1Char('&')) == text) {
                 button->click();
@@ -74,6 +78,7 @@ private Q_SLOTS:
         QCOMPARE(box.informativeText,
                  QStringLiteral("VELK 2.0 is now available—you have 1.9. Would you like to open its page?"));
         QCOMPARE(box.buttons, (QStringList{"Not Now", "Open Release Page"}));
+        QVERIFY2(box.layoutProblems.isEmpty(), qPrintable(box.layoutProblems.join("; ")));
     }
 
     void anUpdateWithoutAPageOnlyTells() {
@@ -92,12 +97,14 @@ private Q_SLOTS:
         TestSupport::await(alerts.showUpToDate("1.9"));
         QCOMPARE(box.text, QStringLiteral("You're up to date!"));
         QCOMPARE(box.informativeText, QStringLiteral("VELK 1.9 is currently the newest version available."));
+        QVERIFY2(box.layoutProblems.isEmpty(), qPrintable(box.layoutProblems.join("; ")));
 
         answer("OK", &box);
         TestSupport::await(alerts.showError("The update server answered 404 (Not Found)."));
         QCOMPARE(box.text, QStringLiteral("Update Error!"));
         QCOMPARE(box.informativeText, QStringLiteral("The update server answered 404 (Not Found)."));
         QCOMPARE(box.icon, QMessageBox::Warning);
+        QVERIFY2(box.layoutProblems.isEmpty(), qPrintable(box.layoutProblems.join("; ")));
     }
 };
 

@@ -73,6 +73,11 @@ private:
     int m_hits = 0;
 };
 
+QUrl withPath(QUrl url, const QString& path) {
+    url.setPath(path);
+    return url;
+}
+
 // An address where nothing listens: the port was free a moment ago.
 QUrl deadAddress() {
     QTcpServer probe;
@@ -369,23 +374,89 @@ private Q_SLOTS:
 
     // A feed that never ends, sent as fast as the connection carries it while the
     // thread is busy: the fetch stops taking it in, then ends at the size limit
-    // and closes the connection.
+    // and closes the connection. So it does where a redirect led it.
+    void anEndlessFeedEndsAtTheLimit_data() {
+        QTest::addColumn<bool>("redirected");
+        QTest::newRow("the feed's address") << false;
+        QTest::newRow("where a redirect leads") << true;
+    }
     void anEndlessFeedEndsAtTheLimit() {
+        QFETCH(bool, redirected);
         EndlessLoopbackServer endless;
-        QUrl feedURL = endless.url();
-        feedURL.setPath("/appcast.xml");
-        Defaults::set(UpdateSettings::feedURL, feedURL);
+        const QUrl endlessFeed = withPath(endless.url(), "/appcast.xml");
+        RawLoopbackServer redirecting(redirectTo(endlessFeed, 302));
+        Defaults::set(UpdateSettings::feedURL,
+                      redirected ? withPath(redirecting.url(), "/appcast.xml") : endlessFeed);
 
         StandardUpdaterController controller(true, {.currentVersion = "1.0"});
         controller.checkForUpdates();
         QTRY_COMPARE_WITH_TIMEOUT(endless.requestsRead(), 1, 20000);
         QVERIFY(endless.answerWhileBlocked());
         awaitIdle(*controller.updater());
+        QCOMPARE(redirecting.connectionCount(), redirected ? 1 : 0);
         QCOMPARE(m_alerts->alerts().size(), 1);
         QCOMPARE(m_alerts->alerts()[0].kind, Kind::error);
         QVERIFY2(m_alerts->alerts()[0].errorMessage.contains("larger than"),
                  qPrintable(m_alerts->alerts()[0].errorMessage));
         QTRY_COMPARE_WITH_TIMEOUT(endless.openConnections(), 0, 20000);
+    }
+
+    // A feed may be as large as the limit, and not a byte larger.
+    void theFeedMayBeAsLargeAsTheLimit_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("read");
+        // More than one read of the reply's buffer.
+        constexpr qint64 limit = 100 * 1024;
+        QTest::newRow("the limit") << limit << true;
+        QTest::newRow("a byte more") << limit + 1 << false;
+    }
+    void theFeedMayBeAsLargeAsTheLimit() {
+        QFETCH(qint64, size);
+        QFETCH(bool, read);
+        FeedServer server;
+        const QByteArray body = feed(release("1.0", "1.0"));
+        // Blanks after the feed's end pad it.
+        server.serve(body + QByteArray(size - body.size(), ' '));
+        Defaults::set(UpdateSettings::feedURL, server.url());
+
+        StandardUpdaterController controller(true, {.currentVersion = "1.0", .maxFeedBytes = 100 * 1024});
+        controller.checkForUpdates();
+        awaitIdle(*controller.updater());
+        QCOMPARE(m_alerts->alerts().size(), 1);
+        const RecordingUpdateAlerts::Alert alert = m_alerts->alerts().constFirst();
+        QCOMPARE(alert.kind, read ? Kind::upToDate : Kind::error);
+        if (!read)
+            QVERIFY2(alert.errorMessage.contains("larger than 102400 bytes"), qPrintable(alert.errorMessage));
+    }
+
+    // The feed is public: a redirect is followed, but never from https to plain
+    // http, where anyone on the way could hand out a feed of their own.
+    void aRedirectKeepsTheFeedOnHttps_data() {
+        QTest::addColumn<bool>("toHttps");
+        QTest::newRow("https to https") << true;
+        QTest::newRow("https to http") << false;
+    }
+    void aRedirectKeepsTheFeedOnHttps() {
+        QFETCH(bool, toHttps);
+        const QByteArray body = feed(release("1.0", "1.0"));
+        RawLoopbackServer secure("HTTP/1.1 200 OK\r\nContent-Type: application/rss+xml\r\nContent-Length: " +
+                                     QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body,
+                                 RawLoopbackServer::Transport::tls);
+        FeedServer plain;
+        plain.serve(body);
+        const QUrl target = toHttps ? withPath(secure.url(), "/appcast.xml") : plain.url();
+        RawLoopbackServer redirecting(redirectTo(target, 302), RawLoopbackServer::Transport::tls);
+        Defaults::set(UpdateSettings::feedURL, withPath(redirecting.url(), "/appcast.xml"));
+
+        StandardUpdaterController controller(true, {.currentVersion = "1.0"});
+        controller.checkForUpdates();
+        awaitIdle(*controller.updater());
+        QCOMPARE(redirecting.connectionCount(), 1);
+        QCOMPARE(m_alerts->alerts().size(), 1);
+        const RecordingUpdateAlerts::Alert alert = m_alerts->alerts().constFirst();
+        QVERIFY2(alert.kind == (toHttps ? Kind::upToDate : Kind::error), qPrintable(alert.errorMessage));
+        QCOMPARE(secure.connectionCount(), toHttps ? 1 : 0);
+        QCOMPARE(plain.hits(), 0);
     }
 
     void theNewerVersionsPageOpensWhenAsked_data() {

@@ -10,12 +10,20 @@ import VELK.ReplyAssistant.Chat
 Item {
     id: root
 
+    // The first rows have been built (for an empty list: the list has loaded).
+    readonly property bool firstRowsBuilt: viewState.firstRowsBuilt
+    // The list is going: its rows are taken down a few at a time, until takenDown.
+    property bool retiring: false
+    readonly property bool takenDown: viewState.takenDown
+
     implicitWidth: 420
     implicitHeight: 560
 
     ChatViewState {
         id: viewState
         objectName: "chatViewState"
+        sight: rowsInSight
+        retiring: root.retiring
     }
 
     ColumnLayout {
@@ -36,6 +44,8 @@ Item {
                 objectName: "scrollIndicator"
                 policy: T.ScrollBar.AlwaysOn
                 padding: 2
+                // However long the list, the thumb stays long enough to take hold of.
+                minimumSize: Math.min(1, 24 / Math.max(1, availableHeight))
                 implicitWidth: 10
                 contentItem: Rectangle {
                     implicitWidth: 6
@@ -44,8 +54,10 @@ Item {
                 }
             }
 
-            // Every row is built up front; only those in sight are drawn.
+            // Every row is built, a few at a time, those in sight first; only those
+            // in sight are drawn.
             RowsInSight {
+                id: rowsInSight
                 objectName: "rowsInSight"
                 rows: rows
                 viewportY: scroll.contentY - rows.y
@@ -60,7 +72,7 @@ Item {
 
                 Repeater {
                     objectName: "groupRows"
-                    model: viewState.groups
+                    model: viewState.rows
 
                     delegate: Item {
                         id: row

@@ -3,6 +3,7 @@
 #include "chatviewmodel.h"
 #include "choiceitem.h"
 #include "messagegrouplistmodel.h"
+#include "rowsinsteps.h"
 
 #include <QObject>
 #include <QQmlListProperty>
@@ -14,14 +15,25 @@
 #include <chrono>
 
 // ChatView's own state: the reply view model it makes and keeps for as long as
-// the list lives, the rows, the style picker, the relative times and the row
-// callbacks (open a row's panel, close it, dismiss its group).
+// the list lives, the rows (and how far they are built), the style picker, the
+// relative times and the row callbacks (open a row's panel, close it, dismiss its
+// group).
 class ChatViewState : public QObject {
     Q_OBJECT
     QML_ELEMENT
 
     Q_PROPERTY(ChatViewModel* viewModel READ viewModel CONSTANT)
     Q_PROPERTY(MessageGroupListModel* groups READ groups CONSTANT)
+    // The rows as the list builds them: a few at a time, those in sight first.
+    Q_PROPERTY(RowsInSteps* rows READ rows CONSTANT)
+    // Where the list places its rows.
+    Q_PROPERTY(RowsInSight* sight READ sight WRITE setSight NOTIFY rowsChanged)
+    // The list's first rows have been built; for a list without rows, the model has
+    // loaded its groups once.
+    Q_PROPERTY(bool firstRowsBuilt READ firstRowsBuilt NOTIFY rowsChanged)
+    // The list is going: its rows are taken down a few at a time, until takenDown.
+    Q_PROPERTY(bool retiring READ retiring WRITE setRetiring NOTIFY rowsChanged)
+    Q_PROPERTY(bool takenDown READ takenDown NOTIFY rowsChanged)
     Q_PROPERTY(QString styleTitle READ styleTitle CONSTANT)
     // One ChoiceItem per style, in picker order; the model's style is the selected one.
     Q_PROPERTY(QQmlListProperty<ChoiceItem> styleOptions READ styleOptionsList CONSTANT)
@@ -33,6 +45,15 @@ public:
 
     [[nodiscard]] ChatViewModel* viewModel() const { return m_viewModel; }
     [[nodiscard]] MessageGroupListModel* groups() const { return m_groups; }
+    [[nodiscard]] RowsInSteps* rows() const { return m_rows; }
+    [[nodiscard]] RowsInSight* sight() const { return m_rows->sight(); }
+    void setSight(RowsInSight* sight) { m_rows->setSight(sight); }
+    [[nodiscard]] bool firstRowsBuilt() const {
+        return m_rows->firstRowsBuilt() && (m_loaded || m_rows->rowCount() > 0);
+    }
+    [[nodiscard]] bool retiring() const { return m_rows->retiring(); }
+    void setRetiring(bool retiring) { m_rows->setRetiring(retiring); }
+    [[nodiscard]] bool takenDown() const { return m_rows->takenDown(); }
     [[nodiscard]] static QString styleTitle();
     [[nodiscard]] const QList<ChoiceItem*>& styleOptions() const { return m_styleOptions; }
     [[nodiscard]] QQmlListProperty<ChoiceItem> styleOptionsList();
@@ -53,6 +74,11 @@ public:
 
     // The relative date text of a span of seconds: its two largest units, e.g. "2 hr, 5 min".
     [[nodiscard]] static QString relativeTimeText(double seconds);
+    // The span at which relativeTimeText() of `seconds` next reads otherwise: the next
+    // whole count of the smallest unit it shows (or would show, "2 hr" standing for
+    // "2 hr, 0 min"). `seconds` itself when the text may change at any moment (a date
+    // ahead of the clock, counting down).
+    [[nodiscard]] static double relativeTimeTextChange(double seconds);
     // Prints "Conversation style changed to: " and the style's case name.
     static void logStyleChange(ConversationStyle style);
 
@@ -60,9 +86,15 @@ public:
     // text changes with it show the new text.
     void tick();
 
+Q_SIGNALS:
+    void rowsChanged();
+
 private:
     ChatViewModel* m_viewModel;
     MessageGroupListModel* m_groups;
+    RowsInSteps* m_rows;
+    // The model's first load has ended: an empty list is empty, not still to come.
+    bool m_loaded = false;
     QList<ChoiceItem*> m_styleOptions;
     ConversationStyle m_loggedStyle;
     double m_now;

@@ -98,26 +98,26 @@ void MessageGroupListModel::setGroups(QList<MessageGroup> groups) {
         Q_EMIT dataChanged(index(0), index(int(m_groups.size()) - 1));
 }
 
-void MessageGroupListModel::setTimeText(std::function<QString(const MessageGroup&)> timeText) {
+void MessageGroupListModel::setTimeText(std::function<TimeText(const MessageGroup&)> timeText) {
     m_timeText = std::move(timeText);
-    refreshTimes();
+    // A new way of telling the time holds nothing of the old one's.
+    refreshTimes(std::numeric_limits<double>::infinity());
 }
 
-QString MessageGroupListModel::timeText(const MessageGroup& group) const {
-    return m_timeText ? m_timeText(group) : QString();
+MessageGroupListModel::TimeText MessageGroupListModel::timeText(const MessageGroup& group) const {
+    return m_timeText ? m_timeText(group) : TimeText{{}, std::numeric_limits<double>::infinity()};
 }
 
-void MessageGroupListModel::refreshTimes() {
+void MessageGroupListModel::refreshTimes(double now) {
     const QList<int> roles{LastMessageTimeRole};
     // Runs of changed rows, one announcement per run.
     qsizetype runStart = -1;
     for (qsizetype row = 0; row <= m_groups.size(); ++row) {
         bool changed = false;
-        if (row < m_groups.size()) {
-            QString text = timeText(m_groups.at(row));
-            changed = text != m_times.at(row);
-            if (changed)
-                m_times[row] = std::move(text);
+        if (row < m_groups.size() && !(now < m_times.at(row).until)) {
+            TimeText time = timeText(m_groups.at(row));
+            changed = time.text != m_times.at(row).text;
+            m_times[row] = std::move(time);
         }
         if (changed && runStart < 0) {
             runStart = row;
@@ -159,7 +159,7 @@ QVariant MessageGroupListModel::data(const QModelIndex& index, int role) const {
     case ListRole:
         return m_listValue;
     case LastMessageTimeRole:
-        return m_times.at(index.row());
+        return m_times.at(index.row()).text;
     default:
         return {};
     }

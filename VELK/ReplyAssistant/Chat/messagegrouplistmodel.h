@@ -10,6 +10,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <limits>
 
 // The reply list's rows: one per group, in the order given, with what a row
 // header shows worked out here. Every fetch makes new groups, and every new list
@@ -41,11 +42,19 @@ public:
     // What every row gives as its list: the list's state object, typed as QML reads it.
     void setListValue(QVariant list) { m_listValue = std::move(list); }
     [[nodiscard]] const QList<MessageGroup>& groups() const { return m_groups; }
+    // A row's time text, and the time (seconds since 2001) before which it reads the
+    // same: a row showing "3 hr" need not be worked out again for an hour, however
+    // often the clock ticks. Minus infinity: it may change at any time.
+    struct TimeText {
+        QString text;
+        double until = -std::numeric_limits<double>::infinity();
+    };
     // How a row shows the time since its group's last message; none: an empty text.
-    void setTimeText(std::function<QString(const MessageGroup&)> timeText);
-    // Works every row's time text out again and announces the rows whose text changed,
-    // only those: a row whose text stays is neither told nor laid out again.
-    void refreshTimes();
+    void setTimeText(std::function<TimeText(const MessageGroup&)> timeText);
+    // Works out again the time text of every row whose text may read otherwise at
+    // `now`, and announces the rows whose text changed, only those: a row whose text
+    // stays is neither told nor laid out again.
+    void refreshTimes(double now);
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
@@ -70,12 +79,12 @@ private:
     // What ties a row to a group: its sender (and, for a sender listed twice, which time).
     [[nodiscard]] static QStringList rowKeys(const QList<MessageGroup>& groups);
 
-    [[nodiscard]] QString timeText(const MessageGroup& group) const;
+    [[nodiscard]] TimeText timeText(const MessageGroup& group) const;
 
     QList<MessageGroup> m_groups;
-    // Each row's time text, as last announced.
-    QStringList m_times;
-    std::function<QString(const MessageGroup&)> m_timeText;
+    // Each row's time text, as last announced, and until when it holds.
+    QList<TimeText> m_times;
+    std::function<TimeText(const MessageGroup&)> m_timeText;
     // Each row's avatar, scaled once per picture: a new list of the same people
     // reuses them (by the picture's cache key) instead of scaling every photo again.
     QList<QImage> m_avatars;

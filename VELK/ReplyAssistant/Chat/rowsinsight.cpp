@@ -76,3 +76,31 @@ void RowsInSight::update() {
             property.write(row, inSight);
     }
 }
+
+std::pair<int, int> RowsInSight::placesInSight() {
+    std::pair<int, int> places{0, -1};
+    if (!m_rows || m_viewportHeight <= 0)
+        return places;
+    // Rows that came since the column last placed its rows are placed now.
+    m_rows->ensurePolished();
+    const qreal top = m_viewportY - m_margin;
+    const qreal bottom = m_viewportY + m_viewportHeight + m_margin;
+    int place = 0;
+    qreal end = 0; // the bottom of the rows so far
+    const auto consider = [&](qreal y) {
+        if (y >= top && y <= bottom) {
+            if (places.second < places.first)
+                places.first = place;
+            places.second = place;
+        }
+        ++place;
+    };
+    for (QQuickItem* row : m_rows->childItems()) {
+        if (inSightProperty(row->metaObject()) < 0)
+            continue;
+        consider(row->y());
+        end = row->y() + row->height();
+    }
+    consider(end);
+    return places;
+}

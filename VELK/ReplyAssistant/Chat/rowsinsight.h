@@ -6,8 +6,10 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
-// Which rows of a long scrolled list lie in sight. Every row is built up front, but
-// one out of sight must cost nothing: a row draws what it shows only while it is
+#include <utility>
+
+// Which rows of a long scrolled list lie in sight. Every row is built, but one out
+// of sight must cost nothing: a row draws what it shows only while it is
 // marked in sight. The rows are the child items of `rows` (a column, each row at its
 // place in it) that have a boolean property "inSight"; this sets it true for the
 // rows that reach into the visible part of the list, widened by `margin` above and
@@ -34,6 +36,11 @@ public:
     void setViewportHeight(qreal height);
     [[nodiscard]] qreal margin() const { return m_margin; }
     void setMargin(qreal margin);
+
+    // The places a new row may take, 0 (before the first row) to the number of rows
+    // (after the last), whose top lies in sight (widened by the margin), as the first
+    // and the last of them; first > last when none does. The rows are placed first.
+    [[nodiscard]] std::pair<int, int> placesInSight();
 
 public Q_SLOTS:
     // Marks the rows again; done whenever the rows are placed anew or the list scrolls.

@@ -112,7 +112,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         // The tray of the usual panels, and a taller one.
         for (const int side : {22, 24, 32})
-            for (const char* count : {"1", "35", "160", "1610"})
+            for (const char* count : {"1", "35", "160", "1610", "16100"})
                 QTest::addRow("%s on %d", count, side) << side << QString::fromLatin1(count);
     }
     void theTrayCountIsWholeAtEveryCount() {
@@ -152,9 +152,12 @@ private Q_SLOTS:
                                 .arg(digits.height())
                                 .arg(whole.width())
                                 .arg(whole.height())));
-        // Large enough to read: a third of the square high, each digit at least half
-        // as wide as high.
-        QVERIFY(digits.height() >= side / 3);
+        // Set with the badge around it: at least a pixel and a half of red on either side.
+        QVERIFY2(whole.width() <= side - 3, qPrintable(QString::number(whole.width())));
+        // Large enough to read: a third of the square high up to four digits (five
+        // fit whole only smaller, yet no less than a quarter of it), each digit at
+        // least half as wide as high.
+        QVERIFY(digits.height() >= (title.size() <= 4 ? side / 3 : side / 4));
         QVERIFY(digits.width() >= title.size() * digits.height() / 2);
     }
 

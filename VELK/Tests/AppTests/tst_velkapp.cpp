@@ -1,3 +1,4 @@
+#include "alertcheck.h"
 #include "appdelegate.h"
 #include "appfixture.h"
 #include "appsettingkeys.h"
@@ -15,6 +16,8 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -155,6 +158,25 @@ private Q_SLOTS:
         QCOMPARE(DefaultsStore::standard().keys(), QStringList());
         QCOMPARE(Defaults::get(SettingKeys::sortOption()), SettingKeys::sortOption().defaultValue());
         QVERIFY(Defaults::get(SettingKeys::dismissedMessageIDs()).isEmpty());
+    }
+
+    // The alert the desktop shows has room for its title and its sentence.
+    void theResetAlertShowsItsTitleAndTextWhole() {
+        QStringList problems{QStringLiteral("no alert shown")};
+        QTimer::singleShot(0, [&problems] {
+            QMessageBox* box = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())),
+                                     10000);
+            QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), 10000);
+            problems = AlertCheck::problems(*box);
+            box->buttons().constFirst()->click();
+        });
+        VELKApp::Environment::live().showAlert(
+            QStringLiteral("UserDefaults Reset"),
+            QStringLiteral(
+                "All UserDefaults have been reset to their initial values. The app will now quit."),
+            QStringLiteral("OK"));
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
     }
 
     // The reset removes what the application and the kit keep, never what the user configured.

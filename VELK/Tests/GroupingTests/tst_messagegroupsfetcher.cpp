@@ -1,5 +1,6 @@
 #include "appsettingkeys.h"
 #include "console.h"
+#include "contactsfileaccess.h"
 #include "defaultsclient.h"
 #include "defaultsstore.h"
 #include "groupingfixtures.h"
@@ -279,6 +280,40 @@ private Q_SLOTS:
         gate->letGo.release();
         TestSupport::await(std::move(fetch));
         QCOMPARE(gate->started.load(), 1);
+    }
+
+    // The address book is read off the main thread, but not on the shared pool, which
+    // the process waits for whole when it ends: a quit does not wait for a slow book.
+    void quittingWaitsForNoAddressBookRead() {
+        Fixture f;
+        // The first look at the book takes until the test lets it go.
+        class SlowBook final : public Contacts::FileAccess {
+        public:
+            int readAccess(const QString&, bool) const override {
+                if (QThread::currentThread() != QCoreApplication::instance()->thread() && reads++ == 0) {
+                    reading = true;
+                    letGo.tryAcquire(1, 60000);
+                    reading = false;
+                }
+                return 0;
+            }
+            mutable std::atomic<int> reads = 0;
+            mutable std::atomic<bool> reading = false;
+            mutable QSemaphore letGo;
+        };
+        const auto book = std::make_shared<SlowBook>();
+        const auto letGoAtTheEnd = qScopeGuard([book] { book->letGo.release(); });
+        Dependencies::Override<Contacts::FileAccessKey> slowBook(book);
+        f.reader->answer = [](std::int64_t) { return QList<Message>{message(1, kAda, 10)}; };
+        auto fetch = f.fetcher->fetchMessageGroups();
+        QTRY_VERIFY_WITH_TIMEOUT(book->reading.load(), 10000);
+
+        // Every thread of the shared pool is free while the book is read.
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(0));
+
+        book->letGo.release();
+        TestSupport::await(std::move(fetch));
+        QCOMPARE(f.fetcher->messageGroups().size(), 1);
     }
 
     void everyFetchMakesNewIdentifiers() {

@@ -34,9 +34,9 @@ QRectF drawnAt(QObject* popup) {
                       : QRectF();
 }
 
-// Every item of that name under `item`, in tree order.
+// Every item of that name under `item`, in tree order; every item for no name.
 void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found) {
-    if (item->objectName() == name)
+    if (name.isEmpty() || item->objectName() == name)
         found.append(item);
     for (QQuickItem* child : item->childItems())
         collect(child, name, found);
@@ -58,6 +58,22 @@ QQuickItem* built(QQuickItem* item, const QString& name) {
             return found;
     return nullptr;
 }
+
+// The main content, both grants given, in a window of the main window's size.
+struct ShownMainContent {
+    AppFixture f;
+    ConsoleCapture console;
+    std::unique_ptr<AppModel> model =
+        AppFixture::settledModel(console, FullDiskAccessStatus::authorized, AuthorizationStatus::authorized);
+    ViewHarness harness;
+
+    [[nodiscard]] bool load() {
+        if (!harness.load(contentView, {{"model", QVariant::fromValue<QObject*>(model.get())}}, {600, 800}))
+            return false;
+        harness.settle();
+        return true;
+    }
+};
 
 } // namespace
 
@@ -113,14 +129,11 @@ private Q_SLOTS:
     }
 
     void pickerStartsOnMessagesAndReportsChanges() {
-        AppFixture f;
-        ConsoleCapture console;
-        auto model = AppFixture::settledModel(console, FullDiskAccessStatus::authorized,
-                                              AuthorizationStatus::authorized);
-        ViewHarness harness;
-        QVERIFY(
-            harness.load(contentView, {{"model", QVariant::fromValue<QObject*>(model.get())}}, {600, 800}));
-        harness.settle();
+        ShownMainContent content;
+        QVERIFY(content.load());
+        ViewHarness& harness = content.harness;
+        ConsoleCapture& console = content.console;
+        AppModel* model = content.model.get();
         QVERIFY(harness.find("messagesView")->isVisible());
         QVERIFY(!built(harness.root(), "hiveView"));
         QVERIFY(qobject_cast<MessagesViewModel*>(
@@ -128,8 +141,11 @@ private Q_SLOTS:
 
         console.clear();
         harness.click(harness.find("hiveSegment"));
+        QTRY_VERIFY_WITH_TIMEOUT(built(harness.root(), "hiveView"), 10000);
         QVERIFY(harness.find("hiveView")->isVisible());
-        QVERIFY(!built(harness.root(), "messagesView"));
+        // The list left is hidden at once, and goes once it has taken its rows down.
+        QVERIFY(!shown(built(harness.root(), "messagesView")));
+        QTRY_VERIFY_WITH_TIMEOUT(!built(harness.root(), "messagesView"), 10000);
         // The grid has a view model of its own, not the one the AppModel keeps.
         auto* gridModel = qvariant_cast<QObject*>(harness.find("hiveView")->property("viewModel"));
         QVERIFY(qobject_cast<HiveViewModel*>(gridModel));
@@ -138,6 +154,34 @@ private Q_SLOTS:
         harness.click(harness.find("messagesSegment"));
         QCOMPARE(console.lines().filter("Selected view changed to: "),
                  (QStringList{"Selected view changed to: Hive", "Selected view changed to: Messages"}));
+    }
+
+    // Choices made in a row (clicks that queued up while the window was busy) build
+    // only the tab chosen last: back on the first tab, its view was never taken down.
+    void quickSwitchesBuildOnlyTheLastTab() {
+        ShownMainContent content;
+        QVERIFY(content.load());
+        ViewHarness& harness = content.harness;
+        auto* state = harness.root()->findChild<ContentViewState*>();
+        QVERIFY(state);
+        const QPointer<QQuickItem> messages = built(harness.root(), "messagesView");
+        QVERIFY(messages);
+
+        state->selectHive();
+        state->selectMessages();
+        state->selectHive();
+        state->selectMessages();
+        harness.settle();
+        QVERIFY(messages);
+        QVERIFY(!built(harness.root(), "hiveView"));
+
+        state->selectHive();
+        state->selectMessages();
+        state->selectHive();
+        QTRY_VERIFY_WITH_TIMEOUT(built(harness.root(), "hiveView"), 10000);
+        QVERIFY(!shown(messages));
+        QTRY_VERIFY_WITH_TIMEOUT(!messages, 10000);
+        QCOMPARE(content.console.lines().filter("Selected view changed to: ").size(), 7);
     }
 
     void appearingAsksForContactsAndFetches() {
@@ -274,6 +318,36 @@ private Q_SLOTS:
         }
         QCOMPARE(harness.find("sortMenuRow")->property("text").toString(),
                  QStringLiteral("Contacts sort order:  Shortest Time"));
+    }
+
+    // A row's time changes every second while it shows seconds. Nothing draws the
+    // list again for that beyond the text itself: no item over a row's time is a
+    // layer, and no effect (a shadow, a mask) takes an item holding it as its source.
+    void aChangingTimeDrawsNoEffectAgain() {
+        AppFixture f;
+        f.waitingSenders({AppFixture::ada, AppFixture::bob});
+        ConsoleCapture console;
+        auto model = AppFixture::settledModel(console, FullDiskAccessStatus::authorized,
+                                              AuthorizationStatus::authorized);
+        ViewHarness harness;
+        QVERIFY(
+            harness.load(contentView, {{"model", QVariant::fromValue<QObject*>(model.get())}}, {600, 800}));
+        QList<QQuickItem*> times;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (times.clear(), collect(harness.root(), "lastMessageTime", times), times.size() == 2), 10000);
+        QList<QQuickItem*> everything;
+        collect(harness.window()->contentItem(), QString(), everything);
+        for (QQuickItem* time : std::as_const(times)) {
+            for (QQuickItem* item = time; item; item = item->parentItem()) {
+                auto* layer = qvariant_cast<QObject*>(item->property("layer"));
+                QVERIFY2(!layer || !layer->property("enabled").toBool(), qPrintable(item->objectName()));
+            }
+            for (QQuickItem* effect : std::as_const(everything)) {
+                auto* source = qvariant_cast<QQuickItem*>(effect->property("source"));
+                QVERIFY2(!source || !(source == time || source->isAncestorOf(time)),
+                         qPrintable(effect->objectName()));
+            }
+        }
     }
 
     void changingTheDaysFetchesOnceMore_data() {

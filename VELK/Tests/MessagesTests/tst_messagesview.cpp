@@ -99,7 +99,7 @@ private Q_SLOTS:
     void theListShowsTheReplyListAndKeepsItForNewLists() {
         Tab tab;
         QTRY_VERIFY_WITH_TIMEOUT(tab.chatView(), 10000);
-        QVERIFY(!tab.shown("progressIndicator"));
+        QTRY_VERIFY_WITH_TIMEOUT(!tab.shown("progressIndicator"), 10000);
         QVERIFY(!tab.shown("errorView"));
         QPointer<QQuickItem> chat = tab.chatView();
         QTRY_COMPARE_WITH_TIMEOUT(findAllIn(chat, "groupRow").size(), 3, 10000);
@@ -119,6 +119,33 @@ private Q_SLOTS:
         tab.saves->mode = Saves::Mode::succeed;
         tab.services.fetch();
         QTRY_VERIFY_WITH_TIMEOUT(tab.chatView(), 10000);
+    }
+
+    // The reply list builds its rows from the event loop once it is made: the progress
+    // indicator stays until the first rows are there.
+    void theProgressIndicatorStaysUntilTheFirstRows() {
+        Tab tab(Saves::Mode::hold);
+        // The list is out, its save held.
+        tab.services.fetch();
+        bool listMade = false;
+        int rowsWhenMade = -1;
+        bool indicatorWhenMade = false;
+        // After the view's own handler, which makes the list.
+        connect(tab.model.get(), &MessagesViewModel::stateChanged, this, [&] {
+            QQuickItem* chat = tab.chatView();
+            if (!chat || listMade)
+                return;
+            listMade = true;
+            rowsWhenMade = int(findAllIn(chat, "groupRow").size());
+            indicatorWhenMade = tab.shown("progressIndicator");
+        });
+        tab.saves->mode = Saves::Mode::succeed;
+        tab.saves->release();
+        QTRY_VERIFY_WITH_TIMEOUT(listMade, 10000);
+        QCOMPARE(rowsWhenMade, 0);
+        QVERIFY(indicatorWhenMade);
+        QTRY_COMPARE_WITH_TIMEOUT(findAllIn(tab.chatView(), "groupRow").size(), 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!tab.shown("progressIndicator"), 10000);
     }
 
     void anErrorShowsItsTextAndRetryFetches() {
@@ -259,22 +286,76 @@ private Q_SLOTS:
         QVERIFY(open(menu));
     }
 
+    // The card's shadow is cast by a plain shape of the card's size and drawn once:
+    // nothing the list shows (a row's time ticking every second) is in it, so a
+    // change there neither draws the card again into the effect nor blurs it.
+    void theCardsShadowIsIndependentOfItsContent() {
+        Tab tab;
+        QTRY_VERIFY_WITH_TIMEOUT(tab.chatView(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(findAllIn(tab.chatView(), "groupRow").size(), 3, 10000);
+        QQuickItem* card = tab.harness.find("card");
+        QObject* shadow = tab.harness.findObject("cardShadow");
+        auto* shape = shadow->property("source").value<QQuickItem*>();
+        QVERIFY(shape);
+        QVERIFY(shape != card);
+        QVERIFY(shape->childItems().isEmpty());
+        QVERIFY(!shape->isAncestorOf(tab.chatView()));
+        QVERIFY(shadow->property("cached").toBool());
+        // The card's outline, as the card follows the window.
+        QCOMPARE(shape->property("radius"), card->property("radius"));
+        QCOMPARE(shape->property("color"), card->property("color"));
+        QCOMPARE(shape->mapToScene(QPointF()), card->mapToScene(QPointF()));
+        QCOMPARE(shape->size(), card->size());
+        tab.harness.window()->resize(600, 700);
+        tab.harness.settle();
+        QCOMPARE(shape->size(), card->size());
+    }
+
+    // Beside the menu at the window's right edge, where the gear sits, the sort
+    // submenu opens on the left, and the row's arrow points there.
+    void theSortRowsArrowPointsWhereItsSubmenuOpens() {
+        Tab tab;
+        tab.harness.click(tab.harness.find("settingsButton"));
+        tab.harness.settle();
+        QQuickItem* row = tab.harness.find("sortMenuRow");
+        const QString arrow = findIn(row, "trailingSymbol")->property("source").toUrl().fileName();
+        tab.harness.click(row);
+        tab.harness.settle();
+        auto* submenu = qobject_cast<QQuickItem*>(
+            tab.harness.findObject("sortMenu")->property("contentItem").value<QObject*>());
+        QVERIFY(submenu->isVisible());
+        const qreal rowLeft = row->mapToScene(QPointF()).x();
+        const qreal submenuLeft = submenu->mapToScene(QPointF()).x();
+        QVERIFY(submenuLeft + submenu->width() <= rowLeft);
+        QCOMPARE(arrow, QStringLiteral("chevron-left.svg"));
+        // Still so while the submenu is open.
+        QCOMPARE(findIn(row, "trailingSymbol")->property("source").toUrl().fileName(), arrow);
+    }
+
     void theSubmenuOpensWhereTheWindowHasRoom_data() {
         QTest::addColumn<double>("rowLeft");
         QTest::addColumn<double>("submenuWidth");
-        QTest::addColumn<double>("x");
+        QTest::addColumn<bool>("right");
         // A row 200 wide in a window 600 wide.
-        QTest::newRow("room on the right") << 100.0 << 250.0 << 200.0;
-        QTest::newRow("just enough on the right") << 150.0 << 250.0 << 200.0;
-        QTest::newRow("at the right edge: on the left") << 390.0 << 250.0 << -250.0;
-        QTest::newRow("room on neither side, more on the right") << 150.0 << 400.0 << 200.0;
-        QTest::newRow("room on neither side, more on the left") << 300.0 << 400.0 << -400.0;
+        QTest::newRow("room on the right") << 100.0 << 250.0 << true;
+        QTest::newRow("just enough on the right") << 150.0 << 250.0 << true;
+        QTest::newRow("at the right edge: on the left") << 390.0 << 250.0 << false;
+        QTest::newRow("room on neither side, more on the right") << 150.0 << 400.0 << true;
+        QTest::newRow("room on neither side, more on the left") << 300.0 << 400.0 << false;
     }
     void theSubmenuOpensWhereTheWindowHasRoom() {
         QFETCH(double, rowLeft);
         QFETCH(double, submenuWidth);
-        QFETCH(double, x);
-        QCOMPARE(SettingsMenuState::submenuX(rowLeft, 200, submenuWidth, 600), x);
+        QFETCH(bool, right);
+        QCOMPARE(SettingsMenuState::submenuOpensRight(rowLeft, 200, submenuWidth, 600), right);
+        // The arrow of the submenu's row points the same way.
+        SettingsMenuState state;
+        QSignalSpy side(&state, &SettingsMenuState::sortMenuSideChanged);
+        state.placeSortMenu(rowLeft, 200, submenuWidth, 600);
+        QCOMPARE(state.sortMenuOnLeft(), !right);
+        QCOMPARE(side.size(), right ? 0 : 1);
+        QCOMPARE(state.sortMenuArrow(),
+                 right ? QStringLiteral("chevron.right") : QStringLiteral("chevron.left"));
     }
 
     void sortRowsHaveTheirSymbols() {

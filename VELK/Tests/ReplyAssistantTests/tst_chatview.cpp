@@ -7,15 +7,21 @@
 #include "dismissbuttonstate.h"
 #include "messagegrouplistmodel.h"
 #include "replyassistantfixtures.h"
+#include "rowsinsteps.h"
 #include "theme.h"
 #include "viewharness.h"
 #include "viewlookup.h"
 
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <cmath>
 
 Q_IMPORT_QML_PLUGIN(ZULKit_UIPlugin)
 Q_IMPORT_QML_PLUGIN(VELK_ReplyAssistant_ChatPlugin)
@@ -39,6 +45,9 @@ struct ShownList {
             return;
         viewState = harness.find<ChatViewState>(QStringLiteral("chatViewState"));
         model = viewState->viewModel();
+        // The rows come from the event loop, a few at a time.
+        if (QObject* steps = harness.root()->findChild<QObject*>(QStringLiteral("rowsInSteps")))
+            QVERIFY(QTest::qWaitFor([steps] { return steps->property("complete").toBool(); }, 10000));
     }
 
     [[nodiscard]] QList<QQuickItem*> rows() const {
@@ -69,6 +78,20 @@ struct ShownList {
 QList<Message> fiveSenders() {
     return {message(1, kAda, 50), message(2, kBob, 40), message(3, kCyd, 30), message(4, kDee, 20),
             message(5, kEve, 10)};
+}
+
+// `count` people in the address book, each waiting with one message, the first
+// sent at `newest` and each next one a second earlier.
+void manyWaitingPeople(Services& services, int count, double newest) {
+    QList<Message> messages;
+    QString cards;
+    for (int i = 0; i < count; ++i) {
+        const QString sender = QStringLiteral("+1555%1").arg(i, 7, 10, QLatin1Char('0'));
+        cards += GroupingFixtures::card(QStringLiteral("Person"), QString::number(i), sender);
+        messages.append(message(i + 1, sender, newest - i));
+    }
+    GroupingFixtures::writeAddressBook(services.home, cards);
+    services.setMessages(messages);
 }
 
 } // namespace
@@ -442,15 +465,7 @@ private Q_SLOTS:
         Services services;
         double now = 1000000;
         ScopedClock clock([&now] { return Date(now); });
-        QList<Message> messages;
-        QString cards;
-        for (int i = 0; i < 20; ++i) {
-            const QString sender = QStringLiteral("+1555020%1").arg(i, 4, 10, QLatin1Char('0'));
-            cards += GroupingFixtures::card(QStringLiteral("Person"), QString::number(i), sender);
-            messages.append(message(i + 1, sender, now - 125 - i));
-        }
-        GroupingFixtures::writeAddressBook(services.home, cards);
-        services.setMessages(messages);
+        manyWaitingPeople(services, 20, now - 125);
         ShownList list({480, 600});
         QTRY_COMPARE_WITH_TIMEOUT(list.rows().size(), 20, 10000);
         list.settle();
@@ -504,6 +519,181 @@ private Q_SLOTS:
         QCOMPARE(services.chat->requests.size(), 20);
     }
 
+    // Every row is built and asks for drafts once, but a few rows at a time, with
+    // the event loop running between the steps. When a new list brings new senders,
+    // the rows that take their places in sight come first, then the others in the
+    // list's order; the rows stay in the list's order throughout.
+    void rowsComeInStepsThoseInSightFirst() {
+        Services services;
+        double now = 1000000;
+        ScopedClock clock([&now] { return Date(now); });
+        const auto sender = [](int i) {
+            return QStringLiteral("+1555020%1").arg(i, 4, 10, QLatin1Char('0'));
+        };
+        const auto title = [](int i) { return QStringLiteral("Person %1").arg(i); };
+        QString cards;
+        for (int i = 0; i < 24; ++i)
+            cards += GroupingFixtures::card(QStringLiteral("Person"), QString::number(i), sender(i));
+        GroupingFixtures::writeAddressBook(services.home, cards);
+        // Newest first: row i is sender i.
+        QList<Message> messages;
+        for (int i = 0; i < 20; ++i)
+            messages.append(message(i + 1, sender(i), now - 1000 - 10 * i));
+        services.setMessages(messages);
+        ShownList list({480, 600});
+        auto* steps = qobject_cast<QAbstractItemModel*>(list.harness.findObject("rowsInSteps"));
+        QVERIFY(steps);
+        QTRY_VERIFY_WITH_TIMEOUT(steps->property("complete").toBool(), 10000);
+        list.settle();
+        QTRY_COMPARE_WITH_TIMEOUT(services.chat->requests.size(), 20, 10000);
+
+        // Scrolled so that row 10 is at the top.
+        auto* scroll = list.harness.find("groupList");
+        scroll->setProperty("contentY", list.rows().at(10)->y());
+        list.settle();
+        const qreal top = scroll->property("contentY").toReal();
+        QVERIFY(top > scroll->height());
+        QVERIFY(scroll->property("contentHeight").toReal() > top + 2 * scroll->height());
+
+        // One row a step; each row given marks the event loop, which must run before the next.
+        steps->setProperty("slice", 0);
+        QStringList given;
+        connect(steps, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex&, int first, int last) {
+            for (int row = first; row <= last; ++row)
+                given.append(steps->index(row, 0).data(MessageGroupListModel::TitleRole).toString());
+            QTimer::singleShot(0, this, [&given] { given.append(QStringLiteral("|")); });
+        });
+        // A newest sender, two between rows 10 and 11, one after all.
+        messages.append({message(21, sender(20), now - 500), message(22, sender(21), now - 1103),
+                         message(23, sender(22), now - 1106), message(24, sender(23), now - 5000)});
+        services.setMessages(messages);
+        services.fetch();
+        QTRY_VERIFY_WITH_TIMEOUT(steps->property("complete").toBool(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(given.size(), 8, 10000);
+        QCOMPARE(given, (QStringList{title(21), "|", title(22), "|", title(20), "|", title(23), "|"}));
+
+        QStringList titles;
+        for (QQuickItem* row : list.rows())
+            titles.append(findIn(row, "groupTitle")->property("text").toString());
+        QStringList expected{title(20)};
+        for (int i = 0; i < 20; ++i) {
+            expected.append(title(i));
+            if (i == 10)
+                expected.append({title(21), title(22)});
+        }
+        expected.append(title(23));
+        QCOMPARE(titles, expected);
+        // The new rows asked for drafts, once each; the others had theirs.
+        QTRY_COMPARE_WITH_TIMEOUT(services.chat->requests.size(), 24, 10000);
+        list.settle();
+        QStringList senders = services.chat->requestedSenders();
+        senders.removeDuplicates();
+        QCOMPARE(senders.size(), 24);
+    }
+
+    // The rows come from the event loop, not while the list is made, and the list
+    // says when its first rows are there (when it has none: once it has loaded).
+    void theFirstRowsComeAfterTheListIsMade_data() {
+        QTest::addColumn<int>("senders");
+        QTest::newRow("five senders") << 5;
+        QTest::newRow("none") << 0;
+    }
+    void theFirstRowsComeAfterTheListIsMade() {
+        QFETCH(int, senders);
+        Services services;
+        services.setMessages(fiveSenders().first(senders));
+        services.fetch();
+        ViewHarness harness;
+        QQmlComponent component(&harness.engine(), viewURL);
+        std::unique_ptr<QObject> view(component.create());
+        QVERIFY(view);
+        auto* steps = view->findChild<QAbstractItemModel*>("rowsInSteps");
+        QVERIFY(steps);
+        QCOMPARE(steps->rowCount(), 0);
+        QVERIFY(!view->property("firstRowsBuilt").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(steps->property("complete").toBool(), 10000);
+        QCOMPARE(steps->rowCount(), senders);
+        QTRY_VERIFY_WITH_TIMEOUT(view->property("firstRowsBuilt").toBool(), 10000);
+    }
+
+    // The rows given are always the source's rows in the source's order, whatever new
+    // lists come (senders coming, going, moving) while the rows are still coming.
+    void theRowsGivenFollowEveryNewList_data() {
+        QTest::addColumn<int>("stepsBetween");
+        QTest::newRow("none between the lists") << 0;
+        QTest::newRow("one") << 1;
+        QTest::newRow("three") << 3;
+        QTest::newRow("every row") << 100;
+    }
+    void theRowsGivenFollowEveryNewList() {
+        QFETCH(int, stepsBetween);
+        MessageGroupListModel source;
+        RowsInSteps steps;
+        QAbstractItemModelTester tester(&steps, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        steps.setSlice(0);
+        steps.setSource(&source);
+        const auto listOf = [](const QString& senders) {
+            QList<MessageGroup> groups;
+            for (const QChar sender : senders) {
+                MessageGroup group;
+                group.id = QUuid::createUuid();
+                group.sender = sender;
+                groups.append(group);
+            }
+            return groups;
+        };
+        const auto titles = [](const QAbstractItemModel& model) {
+            QStringList result;
+            for (int row = 0; row < model.rowCount(); ++row)
+                result.append(model.index(row, 0).data(MessageGroupListModel::TitleRole).toString());
+            return result;
+        };
+        for (const QString& senders : {"abcdefgh", "hgfedcba", "axbycz", "", "zyxabcd", "dcab", "qdcabr"}) {
+            source.setGroups(listOf(senders));
+            for (int step = 0; step < stepsBetween; ++step)
+                steps.step();
+            // In the source's order: what is given is the source's list less some rows.
+            const QStringList given = titles(steps);
+            QStringList left = titles(source);
+            left.removeIf([&given](const QString& title) { return !given.contains(title); });
+            QCOMPARE(given, left);
+            QCOMPARE(steps.complete(), given.size() == source.rowCount());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(steps.complete(), 10000);
+        QCOMPARE(titles(steps), titles(source));
+    }
+
+    // A list that is going takes its rows back a few at a time, the last first, with
+    // the event loop running between the steps, gives no more, and says when it is done.
+    void aRetiringListTakesItsRowsDownInSteps() {
+        MessageGroupListModel source;
+        QList<MessageGroup> groups;
+        for (const QString& sender : {"a", "b", "c", "d", "e"}) {
+            MessageGroup group;
+            group.id = QUuid::createUuid();
+            group.sender = sender;
+            groups.append(group);
+        }
+        source.setGroups(groups.first(4));
+        RowsInSteps steps;
+        QAbstractItemModelTester tester(&steps, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        steps.setSlice(0);
+        steps.setSource(&source);
+        QTRY_VERIFY_WITH_TIMEOUT(steps.complete(), 10000);
+        QSignalSpy takenBack(&steps, &QAbstractItemModel::rowsRemoved);
+
+        steps.setRetiring(true);
+        QCOMPARE(steps.rowCount(), 4);
+        QVERIFY(!steps.takenDown());
+        // A sender that comes now is not given.
+        source.setGroups(groups);
+        QTRY_VERIFY_WITH_TIMEOUT(steps.takenDown(), 10000);
+        QCOMPARE(steps.rowCount(), 0);
+        QCOMPARE(takenBack.size(), 4);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(takenBack.at(i).at(1).toInt(), 3 - i);
+    }
+
     void relativeTimeTexts_data() {
         QTest::addColumn<double>("seconds");
         QTest::addColumn<QString>("text");
@@ -520,6 +710,85 @@ private Q_SLOTS:
         QFETCH(double, seconds);
         QFETCH(QString, text);
         QCOMPARE(ChatViewState::relativeTimeText(seconds), text);
+    }
+
+    // A text holds from a span up to the span relativeTimeTextChange() gives, and no
+    // further: second by second over the first hours, then across the larger units.
+    void aTimeTextHoldsUntilItsChangeAndNoLonger() {
+        const auto check = [](double seconds) {
+            const double change = ChatViewState::relativeTimeTextChange(seconds);
+            const QString text = ChatViewState::relativeTimeText(seconds);
+            QVERIFY2(change > seconds, qPrintable(QString::number(seconds)));
+            QCOMPARE(ChatViewState::relativeTimeText(std::nextafter(change, 0.0)), text);
+            QVERIFY2(ChatViewState::relativeTimeText(change) != text, qPrintable(QString::number(seconds)));
+        };
+        QString previous = ChatViewState::relativeTimeText(0);
+        for (int seconds = 0; seconds < 3 * 3600 + 5; ++seconds) {
+            check(seconds + 0.25);
+            if (QTest::currentTestFailed())
+                return;
+            // Nothing changes before the change foretold.
+            const QString next = ChatViewState::relativeTimeText(seconds + 1);
+            if (next != previous)
+                QCOMPARE(ChatViewState::relativeTimeTextChange(seconds), double(seconds + 1));
+            previous = next;
+        }
+        for (const double seconds : {86399.0, 86400.0, 90000.0, 93599.5, 3 * 86400.0 + 60, 604799.0, 604800.0,
+                                     8 * 86400.0 + 5, 400 * 86400.0 + 3})
+            check(seconds);
+        // Ahead of the clock the text counts down: it may change at any time.
+        QCOMPARE(ChatViewState::relativeTimeTextChange(-3.0), -3.0);
+    }
+
+    // A tick works out again only the times that can read otherwise now: a list of
+    // many rows showing hours costs next to nothing a second.
+    void aTickWorksOutOnlyTheTimesThatCanChange() {
+        double now = 1000000;
+        // Ada's time shows seconds, Bob's hours and minutes, Cyd's a day and hours.
+        QList<MessageGroup> groups;
+        for (const auto& [name, sender, ago] :
+             {std::tuple{"Ada", kAda, 125.0}, std::tuple{"Bob", kBob, 7200.5},
+              std::tuple{"Cyd", kCyd, 90000.0}}) {
+            MessageGroup group;
+            group.id = QUuid::createUuid();
+            group.sender = sender;
+            group.contact = Contact(QString::fromLatin1(name), sender);
+            group.messages = {message(1, sender, now - ago)};
+            groups.append(group);
+        }
+        MessageGroupListModel rows;
+        rows.setGroups(groups);
+        QHash<QString, int> asked;
+        rows.setTimeText([&](const MessageGroup& group) {
+            ++asked[MessageGroupListModel::title(group)];
+            const double since = MessageGroupListModel::lastMessageDate(group).value_or(now);
+            return MessageGroupListModel::TimeText{ChatViewState::relativeTimeText(now - since),
+                                                   since +
+                                                       ChatViewState::relativeTimeTextChange(now - since)};
+        });
+        const auto texts = [&rows] {
+            QStringList texts;
+            for (int row = 0; row < rows.rowCount(); ++row)
+                texts.append(rows.index(row).data(MessageGroupListModel::LastMessageTimeRole).toString());
+            return texts;
+        };
+        asked.clear();
+        for (int i = 0; i < 5; ++i) {
+            now += 1;
+            rows.refreshTimes(now);
+        }
+        QCOMPARE(asked, (QHash<QString, int>{{"Ada", 5}}));
+        QCOMPARE(texts(), (QStringList{"2 min, 10 sec", "2 hr", "1 day, 1 hr"}));
+
+        // Bob's next minute begins; a day later, every text has moved on.
+        asked.clear();
+        now += 55;
+        rows.refreshTimes(now);
+        QCOMPARE(asked, (QHash<QString, int>{{"Ada", 1}, {"Bob", 1}}));
+        QCOMPARE(texts(), (QStringList{"3 min, 5 sec", "2 hr, 1 min", "1 day, 1 hr"}));
+        now += 86400;
+        rows.refreshTimes(now);
+        QCOMPARE(texts(), (QStringList{"1 day", "1 day, 2 hr", "2 days, 1 hr"}));
     }
 
     void initials_data() {
@@ -737,6 +1006,34 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(services.fetcher->messageGroups().size(), 4, 10000);
         QVERIFY(!GroupingFixtures::senders(services.fetcher->messageGroups()).contains(kBob));
         QCOMPARE(services.fetcher->dismissedGroups(), QSet<QString>{kBob});
+    }
+
+    // A list as long as a heavy user's still has a thumb that a pointer can
+    // take, and the thumb still runs the whole track from the first row to the last.
+    void theScrollThumbStaysLongEnoughToGrab() {
+        Services services;
+        const double now = 1000000;
+        ScopedClock clock([now] { return Date(now); });
+        manyWaitingPeople(services, 1676, now - 100);
+        ShownList list({480, 600});
+        QTRY_COMPARE_WITH_TIMEOUT(list.rows().size(), 1676, 120000);
+        list.settle();
+
+        auto* scroll = list.harness.find("groupList");
+        auto* bar = list.harness.find("scrollIndicator");
+        auto* thumb = bar->property("contentItem").value<QQuickItem*>();
+        // In proportion to the part of the list in sight, the thumb would be a few pixels long.
+        const qreal track =
+            bar->height() - bar->property("topPadding").toReal() - bar->property("bottomPadding").toReal();
+        QVERIFY(bar->property("size").toReal() * track < 5);
+        QVERIFY2(thumb->height() >= 24,
+                 qPrintable(QStringLiteral("a thumb %1 px long").arg(thumb->height())));
+        QCOMPARE(thumb->y(), bar->property("topPadding").toReal());
+
+        scroll->setProperty("contentY", scroll->property("contentHeight").toReal() - scroll->height());
+        list.settle();
+        QVERIFY(thumb->height() >= 24);
+        QCOMPARE(thumb->y() + thumb->height(), bar->height() - bar->property("bottomPadding").toReal());
     }
 
     void anEmptyListShowsOnlyThePicker() {

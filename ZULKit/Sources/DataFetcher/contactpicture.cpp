@@ -1,23 +1,56 @@
 #include "contactpicture.h"
 
 #include <QBuffer>
+#include <QByteArrayView>
 #include <QImageReader>
+#include <QtEndian>
+#include <QtMath>
 
+#include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE declared first
+#include <iterator>
 
 #include <jpeglib.h>
 
 namespace {
 
-std::int64_t bytesOfPixels(QSize size) {
-    // Qt's decoders make 32-bit pictures.
-    return std::int64_t(4) * size.width() * size.height();
+using ContactPicture::coveringSize;
+using ContactPicture::maximumDeclaredPixels;
+
+// What decoding a photo takes, worked out from its own bytes before any decoder sees
+// them.
+struct Cost {
+    const char* format; // the image reader's name for it
+    QSize size;         // the pixels the reader decodes before any scaling
+    std::int64_t bytes; // the memory decoding takes at the size asked for
+};
+
+std::int64_t pixelsOf(QSize size) {
+    return std::int64_t(size.width()) * size.height();
+}
+
+std::int64_t bytesOfPixels(QSize size, int bytesPerPixel = 4) {
+    return bytesPerPixel * pixelsOf(size);
 }
 
 std::int64_t roundedUp(std::int64_t value, std::int64_t multiple) {
     return (value + multiple - 1) / multiple * multiple;
 }
+
+// What converting a picture of `size` for smooth scaling takes, from `from` bytes a
+// pixel to `to`: Qt first copies the picture, which the reader still holds, then
+// converts the copy, in place when the size of a pixel stays.
+std::int64_t convertedCopy(QSize size, int from, int to) {
+    return bytesOfPixels(size, from) + (from != to ? bytesOfPixels(size, to) : 0);
+}
+
+quint8 byteAt(QByteArrayView data, qsizetype at) {
+    return quint8(data[at]);
+}
+
+// ---- JPEG ------------------------------------------------------------------------
 
 struct JpegErrors {
     jpeg_error_mgr manager;
@@ -30,13 +63,26 @@ extern "C" void leaveReading(j_common_ptr info) {
 
 extern "C" void keepQuiet(j_common_ptr, int) {}
 
-// What libjpeg, which Qt's JPEG reader drives, keeps while it reads the frame of
-// `data`, from the frame's header: for each component a band of sample rows (with
-// the rows around it that upsampling reads), and every coefficient of the whole frame
-// when it comes in more than one scan (progressive, or components sent one after
-// another), since each scan adds to all of them. None when the header cannot be read.
-// Only values that need no destructor live here: an error leaves by longjmp.
-std::optional<std::int64_t> jpegBuffers(const QByteArray& data) {
+// What libjpeg, which Qt's JPEG reader drives, makes of the header of a JPEG.
+struct JpegFrame {
+    QSize size;
+    int components = 0;
+    std::array<int, MAX_COMPONENTS> ids{};
+    // The blocks of each component, rounded up to whole units of its sampling: the
+    // most a scan of it can carry.
+    std::array<std::int64_t, MAX_COMPONENTS> blocks{};
+    // What libjpeg keeps while it reads: for each component a band of sample rows
+    // (with the rows around it that upsampling reads), and every coefficient of the
+    // whole frame when it comes in more than one scan (progressive, or components
+    // sent one after another), since each scan adds to all of them.
+    std::int64_t buffers = 0;
+    // The blocks of a frame kept whole; none when it comes in one scan.
+    std::int64_t keptBlocks = 0;
+};
+
+// None when libjpeg cannot read the header. Only values that need no destructor
+// live here: an error leaves by longjmp.
+std::optional<JpegFrame> jpegFrame(QByteArrayView data) {
     jpeg_decompress_struct info{};
     JpegErrors errors{};
     info.err = jpeg_std_error(&errors.manager);
@@ -47,33 +93,366 @@ std::optional<std::int64_t> jpegBuffers(const QByteArray& data) {
         return std::nullopt;
     }
     jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()),
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.data()),
                  static_cast<unsigned long>(data.size()));
     jpeg_read_header(&info, TRUE);
+    JpegFrame frame;
+    frame.size = QSize(int(info.image_width), int(info.image_height));
+    frame.components = info.num_components;
     const bool wholeFrame = jpeg_has_multiple_scans(&info);
-    std::int64_t bytes = 0;
     for (int i = 0; i < info.num_components; ++i) {
         const jpeg_component_info& component = info.comp_info[i];
         const std::int64_t columns = roundedUp(component.width_in_blocks, component.h_samp_factor);
         const std::int64_t rows = roundedUp(component.height_in_blocks, component.v_samp_factor);
-        bytes += 3 * columns * DCTSIZE * component.v_samp_factor * DCTSIZE;
+        frame.ids[i] = component.component_id;
+        frame.blocks[i] = columns * rows;
+        frame.buffers += 3 * columns * DCTSIZE * component.v_samp_factor * DCTSIZE;
         if (wholeFrame)
-            bytes += columns * rows * std::int64_t(sizeof(JBLOCK));
+            frame.keptBlocks += columns * rows;
     }
+    frame.buffers += frame.keptBlocks * std::int64_t(sizeof(JBLOCK));
     jpeg_destroy_decompress(&info);
-    return bytes;
+    return frame;
 }
 
-// The frame Qt's JPEG reader has libjpeg make for `wanted`: scaled down by 8, 4 or 2
-// while that still covers it, then scaled the rest of the way.
-QSize jpegFrame(QSize declared, QSize wanted) {
-    for (const int denominator : {8, 4, 2}) {
-        if (declared.width() >= wanted.width() * denominator &&
-            declared.height() >= wanted.height() * denominator)
-            return QSize((declared.width() + denominator - 1) / denominator,
-                         (declared.height() + denominator - 1) / denominator);
+// The scans of a JPEG and the blocks they carry between them, from a walk over its
+// markers up to the end of the picture, as libjpeg finds them: garbage between
+// segments is skipped, and inside a scan's data only a marker other than a restart
+// ends it (0xFF 0x00 is a stuffed byte, 0xFF 0xFF fill).
+struct JpegScans {
+    int count = 0;
+    std::int64_t blocks = 0;
+};
+
+JpegScans jpegScans(QByteArrayView data, const JpegFrame& frame) {
+    JpegScans scans;
+    qsizetype at = 2; // after the start of image
+    while (at + 1 < data.size()) {
+        if (byteAt(data, at) != 0xFF) {
+            ++at;
+            continue;
+        }
+        const quint8 marker = byteAt(data, at + 1);
+        if (marker == 0xFF || marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            ++at; // fill, or a marker without a segment
+            continue;
+        }
+        if (marker == 0xD9 || at + 3 >= data.size())
+            break; // the end of the picture
+        const qsizetype length = byteAt(data, at + 2) << 8 | byteAt(data, at + 3);
+        if (marker == 0xDA) {
+            ++scans.count;
+            const int inScan = at + 4 < data.size() ? byteAt(data, at + 4) : 0;
+            for (int i = 0; i < inScan && at + 5 + 2 * i < data.size(); ++i) {
+                const int id = byteAt(data, at + 5 + 2 * i);
+                for (int c = 0; c < frame.components; ++c) {
+                    if (frame.ids[c] == id) {
+                        scans.blocks += frame.blocks[c];
+                        break;
+                    }
+                }
+            }
+            // The scan's data runs up to the next marker that is not a restart.
+            at += 2 + length;
+            while (at + 1 < data.size() && (byteAt(data, at) != 0xFF || byteAt(data, at + 1) == 0x00 ||
+                                            (byteAt(data, at + 1) >= 0xD0 && byteAt(data, at + 1) <= 0xD7)))
+                at += byteAt(data, at) == 0xFF ? 2 : 1;
+            continue;
+        }
+        at += 2 + length;
     }
-    return declared;
+    return scans;
+}
+
+// The frame Qt's JPEG reader has libjpeg make for `wanted`: scaled by the eighths
+// that still cover it (libjpeg reads straight to M/8 of the size for M up to 8), then
+// scaled the rest of the way.
+QSize scaledJpegFrame(QSize declared, QSize wanted) {
+    const double factor =
+        qMin(double(declared.width()) / wanted.width(), double(declared.height()) / wanted.height());
+    const int eighths = qBound(1, qCeil(8 / factor), 8);
+    return QSize(int((std::int64_t(declared.width()) * eighths + 7) / 8),
+                 int((std::int64_t(declared.height()) * eighths + 7) / 8));
+}
+
+std::optional<Cost> jpegCost(QByteArrayView data, int side) {
+    const std::optional<JpegFrame> frame = jpegFrame(data);
+    if (!frame || pixelsOf(frame->size) > maximumDeclaredPixels)
+        return std::nullopt;
+    const JpegScans scans = jpegScans(data, *frame);
+    if (scans.count > ContactPicture::maximumJpegScans || scans.blocks > ContactPicture::maximumJpegBlocks ||
+        frame->keptBlocks > ContactPicture::maximumJpegKeptBlocks)
+        return std::nullopt;
+    const QSize wanted = coveringSize(frame->size, side);
+    const QSize made = scaledJpegFrame(frame->size, wanted);
+    // Qt makes grey pictures of one byte a pixel, colour ones of four. Scaling the
+    // rest of the way scales a grey one from a copy converted to four bytes a pixel,
+    // then converts the result back.
+    const bool grey = frame->components == 1;
+    std::int64_t bytes = frame->buffers + bytesOfPixels(made, grey ? 1 : 4);
+    if (made != wanted)
+        bytes +=
+            (grey ? convertedCopy(made, 1, 4) : 0) + bytesOfPixels(wanted) + (grey ? pixelsOf(wanted) : 0);
+    return Cost{"jpeg", frame->size, bytes};
+}
+
+// ---- PNG -------------------------------------------------------------------------
+
+std::optional<Cost> pngCost(QByteArrayView data, int side) {
+    // The header chunk comes first, and says it all but whether there is a
+    // transparent colour, which a chunk before the image data tells.
+    constexpr qsizetype headerEnd = 8 + 8 + 13 + 4;
+    if (data.size() < headerEnd || qFromBigEndian<quint32>(data.data() + 8) != 13 ||
+        data.sliced(12, 4) != QByteArrayView("IHDR"))
+        return std::nullopt;
+    const quint32 width = qFromBigEndian<quint32>(data.data() + 16);
+    const quint32 height = qFromBigEndian<quint32>(data.data() + 20);
+    const int depth = byteAt(data, 24);
+    const int colour = byteAt(data, 25);
+    const bool interlaced = byteAt(data, 28) == 1;
+    if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF ||
+        std::int64_t(width) * height > ContactPicture::maximumWholePixels || byteAt(data, 26) != 0 ||
+        byteAt(data, 27) != 0 || byteAt(data, 28) > 1)
+        return std::nullopt;
+    const bool depthFits =
+        (colour == 0 && (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)) ||
+        (colour == 3 && (depth == 1 || depth == 2 || depth == 4 || depth == 8)) ||
+        ((colour == 2 || colour == 4 || colour == 6) && (depth == 8 || depth == 16));
+    if (!depthFits)
+        return std::nullopt;
+    bool transparentColour = false;
+    bool palette = false;
+    bool imageData = false;
+    for (qsizetype at = headerEnd; at + 8 <= data.size();) {
+        const quint32 length = qFromBigEndian<quint32>(data.data() + at);
+        const QByteArrayView type = data.sliced(at + 4, 4);
+        if (type == QByteArrayView("IDAT")) {
+            imageData = true;
+            break;
+        }
+        transparentColour = transparentColour || type == QByteArrayView("tRNS");
+        palette = palette || type == QByteArrayView("PLTE");
+        if (length > 0x7FFFFFFF || length > quint32(data.size() - at - 12))
+            break;
+        at += 12 + qsizetype(length);
+    }
+    // Without its palette a palette picture would be read as colour.
+    if (!imageData || (colour == 3 && !palette))
+        return std::nullopt;
+
+    // The picture Qt's PNG reader makes: one bit or one byte a pixel for grey and
+    // palette pictures, eight bytes for sixteen bits a sample (but two for plain grey),
+    // four bytes otherwise.
+    const QSize size{int(width), int(height)};
+    const bool sixteen = depth == 16;
+    const bool mono = depth == 1 && (colour == 0 || colour == 3);
+    const bool eightBitColour = !sixteen && (colour == 2 || colour == 4 || colour == 6);
+    const bool greySixteen = sixteen && colour == 0 && !transparentColour;
+    int bytesPerPixel = 1;
+    if (eightBitColour)
+        bytesPerPixel = 4;
+    else if (sixteen)
+        bytesPerPixel = greySixteen ? 2 : 8;
+    const QSize wanted = coveringSize(size, side);
+    // libpng's rows: the one it reads and the one before, in the file's own samples.
+    const std::int64_t rows = 2 * std::int64_t(width) * (sixteen ? 8 : 4);
+    const std::int64_t frameBytes = mono ? pixelsOf(size) / 8 : bytesOfPixels(size, bytesPerPixel);
+    std::int64_t whole = 0; // the pictures of the full size
+    std::int64_t small = 0; // those of the size asked for
+    if (wanted == size) {
+        whole = frameBytes;
+    } else if (eightBitColour && !interlaced) {
+        // Eight-bit colour read row by row is scaled while it is read.
+        small = bytesOfPixels(wanted) + std::int64_t(width) * 4 * 6;
+    } else {
+        // Otherwise it is read whole, then scaled from a copy converted to the four or
+        // eight bytes a pixel that scaling works in (none for opaque colour), and a
+        // grey or palette picture is converted back from the scaled one.
+        const int scaledBytes = sixteen ? 8 : 4;
+        whole = frameBytes;
+        if (mono)
+            whole += pixelsOf(size) / 8 + bytesOfPixels(size, scaledBytes);
+        else if (colour != 2 || transparentColour)
+            whole += convertedCopy(size, bytesPerPixel, scaledBytes);
+        small = bytesOfPixels(wanted, scaledBytes) * (bytesPerPixel < 4 ? 2 : 1);
+    }
+    if (whole > ContactPicture::maximumWholeBytes)
+        return std::nullopt;
+    return Cost{"png", size, whole + small + rows};
+}
+
+// The PNG `data` with only the chunks its pixels are made of: the header, the
+// palette and transparency, the colour space and the image data. Everything else
+// only rides along, and Qt's reader unpacks every compressed text chunk, before the
+// image data and after it, each to as much as eight megabytes from a few kilobytes: a
+// photo of a megabyte or two could take gigabytes and half a minute. A chunk that
+// runs past the end stays, for the decoder to refuse the photo as it would have.
+QByteArray pngPixelChunks(QByteArrayView data) {
+    static const QByteArrayView kept[] = {"IHDR", "PLTE", "tRNS", "IDAT", "IEND",
+                                          "gAMA", "cHRM", "sRGB", "iCCP", "sBIT"};
+    QByteArray chunks(data.first(8).toByteArray());
+    for (qsizetype at = 8; at < data.size();) {
+        const quint32 length = at + 12 <= data.size() ? qFromBigEndian<quint32>(data.data() + at) : 0;
+        if (at + 12 > data.size() || length > quint32(data.size() - at - 12)) {
+            chunks += data.sliced(at);
+            break;
+        }
+        const QByteArrayView type = data.sliced(at + 4, 4);
+        const qsizetype end = at + 12 + qsizetype(length);
+        if (std::find(std::begin(kept), std::end(kept), type) != std::end(kept))
+            chunks += data.sliced(at, end - at);
+        if (type == QByteArrayView("IEND"))
+            break;
+        at = end;
+    }
+    return chunks;
+}
+
+// ---- GIF -------------------------------------------------------------------------
+
+// The pixels that the LZW codes of a GIF frame spell, counted as Qt's decoder expands
+// them but without expanding them; counting stops once past `bound`. The data is a
+// run of sub-blocks starting at `at`; the codes end with the end code, the empty
+// sub-block or the end of the data. A code whose string Qt would take from outside
+// its table counts as the longest string there is.
+std::int64_t gifSpelledPixels(QByteArrayView data, qsizetype at, int codeBits, std::int64_t bound) {
+    constexpr int tableSize = 4096;
+    const int clear = 1 << codeBits;
+    const int end = clear + 1;
+    int codeSize = codeBits + 1;
+    int nextCodeSizeAt = 2 * clear;
+    int nextCode = clear + 2;
+    std::array<int, tableSize> lengths{};
+    const auto length = [&](int code) {
+        if (code < clear)
+            return 1;
+        return code >= clear + 2 && code < nextCode ? lengths[std::size_t(code)] : tableSize;
+    };
+    bool first = true;
+    int previous = 0;
+    std::int64_t spelled = 0;
+    quint32 bits = 0;
+    int bitCount = 0;
+    while (at < data.size()) {
+        const qsizetype blockSize = byteAt(data, at++);
+        if (blockSize == 0)
+            break;
+        for (const qsizetype blockEnd = qMin(at + blockSize, data.size()); at < blockEnd; ++at) {
+            bits |= quint32(byteAt(data, at)) << bitCount;
+            bitCount += 8;
+            while (bitCount >= codeSize) {
+                const int code = int(bits & ((1u << codeSize) - 1));
+                bits >>= codeSize;
+                bitCount -= codeSize;
+                if (code == clear) {
+                    if (!first) {
+                        codeSize = codeBits + 1;
+                        nextCodeSizeAt = 2 * clear;
+                        nextCode = clear + 2;
+                    }
+                    first = true;
+                    continue;
+                }
+                if (code == end)
+                    return spelled;
+                if (first) {
+                    spelled += 1;
+                    first = false;
+                } else {
+                    spelled += code >= nextCode ? length(previous) + 1 : length(code);
+                    if (nextCode < tableSize) {
+                        lengths[std::size_t(nextCode)] = qMin(length(previous) + 1, tableSize);
+                        ++nextCode;
+                        if (nextCode >= nextCodeSizeAt && nextCodeSizeAt < tableSize) {
+                            nextCodeSizeAt *= 2;
+                            ++codeSize;
+                        }
+                    }
+                }
+                previous = code;
+                if (spelled > bound)
+                    return spelled;
+            }
+        }
+    }
+    return spelled;
+}
+
+std::optional<Cost> gifCost(QByteArrayView data, int side) {
+    constexpr qsizetype screenEnd = 6 + 7;
+    if (data.size() < screenEnd)
+        return std::nullopt;
+    const QSize screen(qFromLittleEndian<quint16>(data.data() + 6),
+                       qFromLittleEndian<quint16>(data.data() + 8));
+    const quint8 screenFlags = byteAt(data, 10);
+    qsizetype at = screenEnd + ((screenFlags & 0x80) ? 3 * (2 << (screenFlags & 0x07)) : 0);
+    // Up to the first frame; only the last graphic control before it counts.
+    bool transparent = false;
+    bool restoresPrevious = false;
+    while (at < data.size() && byteAt(data, at) == 0x21) {
+        if (at + 2 >= data.size())
+            return std::nullopt;
+        const bool control = byteAt(data, at + 1) == 0xF9;
+        at += 2;
+        if (control) {
+            if (byteAt(data, at) < 4 || at + 1 >= data.size())
+                return std::nullopt; // Qt would take what its fields lack from stale values
+            transparent = byteAt(data, at + 1) & 0x01;
+            restoresPrevious = ((byteAt(data, at + 1) >> 2) & 0x07) == 3;
+        }
+        while (at < data.size() && byteAt(data, at) != 0)
+            at += 1 + byteAt(data, at);
+        ++at;
+    }
+    constexpr qsizetype descriptorSize = 10;
+    if (at + descriptorSize + 1 > data.size() || byteAt(data, at) != 0x2C)
+        return std::nullopt;
+    const QRect frame(
+        qFromLittleEndian<quint16>(data.data() + at + 1), qFromLittleEndian<quint16>(data.data() + at + 3),
+        qFromLittleEndian<quint16>(data.data() + at + 5), qFromLittleEndian<quint16>(data.data() + at + 7));
+    const quint8 frameFlags = byteAt(data, at + 9);
+    at += descriptorSize + ((frameFlags & 0x80) ? 3 * (2 << (frameFlags & 0x07)) : 0);
+    // Qt makes its picture the size of the screen, or of the frame when the screen
+    // says nothing; a frame that reaches outside the screen is expanded in full all
+    // the same, and its data may spell far more pixels than the frame has.
+    if (screen.isEmpty() || frame.isEmpty() || !QRect(QPoint(), screen).contains(frame) ||
+        pixelsOf(screen) > ContactPicture::maximumWholePixels || at >= data.size())
+        return std::nullopt;
+    const int codeBits = byteAt(data, at);
+    if (codeBits < 1 || codeBits > 8)
+        return std::nullopt;
+    // One string more than the frame holds: what an encoder may write past its end.
+    const std::int64_t bound = pixelsOf(frame.size()) + 4096;
+    if (gifSpelledPixels(data, at + 1, codeBits, bound) > bound)
+        return std::nullopt;
+
+    // The picture, a copy of what the frame covers when it is to be restored
+    // afterwards, and when scaled, the copy scaling converts a transparent picture to
+    // and the scaled one.
+    const QSize wanted = coveringSize(screen, side);
+    std::int64_t whole = bytesOfPixels(screen) + (restoresPrevious ? bytesOfPixels(frame.size()) : 0);
+    std::int64_t small = 0;
+    if (wanted != screen) {
+        whole += transparent ? bytesOfPixels(screen) : 0;
+        small = bytesOfPixels(wanted);
+    }
+    if (whole > ContactPicture::maximumWholeBytes)
+        return std::nullopt;
+    return Cost{"gif", screen, whole + small};
+}
+
+// ---- Any photo -------------------------------------------------------------------
+
+// The format as the bytes themselves tell it, never as a decoder guesses it: a
+// decoder that claims the bytes first could be one whose cost nobody knows.
+std::optional<Cost> costOf(QByteArrayView data, int side) {
+    if (data.startsWith(QByteArrayView("\xFF\xD8\xFF", 3)))
+        return jpegCost(data, side);
+    if (data.startsWith(QByteArrayView("\x89PNG\r\n\x1A\n", 8)))
+        return pngCost(data, side);
+    if (data.startsWith(QByteArrayView("GIF87a")) || data.startsWith(QByteArrayView("GIF89a")))
+        return gifCost(data, side);
+    return std::nullopt;
 }
 
 } // namespace
@@ -88,42 +467,22 @@ QSize coveringSize(QSize size, int side) {
 }
 
 std::optional<QImage> decode(const QByteArray& data, int side, std::int64_t budget) {
-    QByteArray bytes = data; // the buffer needs a non-const array; this one shares the data
+    const std::optional<Cost> cost = costOf(data, side);
+    if (!cost || cost->bytes > budget)
+        return std::nullopt;
+    // The buffer needs a non-const array; this one shares the data.
+    QByteArray bytes = qstrcmp(cost->format, "png") == 0 ? pngPixelChunks(data) : data;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize declared = reader.size();
-    if (declared.isValid()) {
-        if (std::int64_t(declared.width()) * declared.height() > maximumDeclaredPixels)
-            return std::nullopt;
-        const QSize wanted = coveringSize(declared, side);
-        // What the decoder keeps, the frame it decodes, and the picture scaled from it.
-        std::int64_t needed = 0;
-        QSize frame = declared; // other formats are decoded whole, then scaled
-        if (reader.format() == "jpeg") {
-            const std::optional<std::int64_t> buffers = jpegBuffers(data);
-            if (!buffers)
-                return std::nullopt;
-            needed += *buffers;
-            frame = jpegFrame(declared, wanted);
-        }
-        needed += bytesOfPixels(frame);
-        if (frame != wanted)
-            needed += bytesOfPixels(wanted);
-        if (needed > budget)
-            return std::nullopt;
-        if (wanted != declared)
-            reader.setScaledSize(wanted);
-    }
+    // Only the decoder of the format the bytes were found to be: no other sees them.
+    QImageReader reader(&buffer, cost->format);
+    reader.setAutoDetectImageFormat(false);
+    const QSize wanted = coveringSize(cost->size, side);
+    if (wanted != cost->size)
+        reader.setScaledSize(wanted);
     QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
-    // A format that does not tell its size before reading is scaled afterwards.
-    if (!declared.isValid()) {
-        const QSize wanted = coveringSize(image.size(), side);
-        if (wanted != image.size())
-            image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
     return image;
 }
 

@@ -26,6 +26,7 @@ const QHash<QString, QString>& table() {
         {QStringLiteral("textformat.abc"), QStringLiteral("textformat-abc.svg")},
         {QStringLiteral("arrow.up.arrow.down.circle"), QStringLiteral("arrow-up-arrow-down-circle.svg")},
         {QStringLiteral("chevron.right"), QStringLiteral("chevron-right.svg")},
+        {QStringLiteral("chevron.left"), QStringLiteral("chevron-left.svg")},
     };
     return table;
 }

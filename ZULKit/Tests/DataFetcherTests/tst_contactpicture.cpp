@@ -1,32 +1,15 @@
 #include "contactpicture.h"
+#include "photofixtures.h"
 #include "testsupport.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImageWriter>
-#include <QPainter>
+
+using namespace PhotoFixtures;
 
 namespace {
 
-// A picture of the given size: a left half red, a right half blue, so a scaled
-// copy still shows which way round it is.
-QByteArray encoded(QSize size, const char* format, bool progressive = false) {
-    QImage image(size, QImage::Format_RGB32);
-    QPainter painter(&image);
-    painter.fillRect(0, 0, size.width() / 2, size.height(), Qt::red);
-    painter.fillRect(size.width() / 2, 0, size.width() - size.width() / 2, size.height(), Qt::blue);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setProgressiveScanWrite(progressive);
-    writer.write(image);
-    return bytes;
-}
-
 // A progressive CMYK JPEG as ImageMagick writes it: 64 by 48, every component at
-// full resolution, 3.8 KB.
+// full resolution, eighteen scans, 3.8 KB.
 QByteArray cmykProgressive() {
     QFile file(QStringLiteral(VELK_PICTURE_SAMPLES "/cmyk-progressive.jpg"));
     if (!file.open(QIODevice::ReadOnly))
@@ -34,25 +17,12 @@ QByteArray cmykProgressive() {
     return file.readAll();
 }
 
-// The JPEG `bytes` with its frame header claiming another size: what a crafted card
-// holds to make a reader allocate or decode far more than the file carries.
-QByteArray declaring(QByteArray bytes, QSize declared) {
-    for (qsizetype i = 2; i + 8 < bytes.size() && quint8(bytes.at(i)) == 0xFF;
-         i += 2 + (quint8(bytes.at(i + 2)) << 8 | quint8(bytes.at(i + 3)))) {
-        const auto marker = quint8(bytes.at(i + 1));
-        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
-            bytes[i + 5] = char(declared.height() >> 8);
-            bytes[i + 6] = char(declared.height() & 0xFF);
-            bytes[i + 7] = char(declared.width() >> 8);
-            bytes[i + 8] = char(declared.width() & 0xFF);
-            return bytes;
-        }
-    }
-    qFatal("no frame header");
-}
-
 QByteArray jpegDeclaring(QSize declared) {
     return declaring(encoded(QSize(64, 48), "JPEG"), declared);
+}
+
+QByteArray progressiveDeclaring(QSize declared) {
+    return declaring(encoded(QSize(64, 48), "JPEG", true), declared);
 }
 
 } // namespace
@@ -69,12 +39,16 @@ private Q_SLOTS:
         QTest::newRow("large progressive JPEG")
             << encoded(QSize(4032, 3024), "JPEG", true) << 200 << QSize(266, 200);
         QTest::newRow("large PNG, portrait") << encoded(QSize(900, 1200), "PNG") << 72 << QSize(72, 96);
+        QTest::newRow("16-bit PNG") << encoded(QSize(900, 1200), "PNG", false, QImage::Format_RGBX64) << 72
+                                    << QSize(72, 96);
+        QTest::newRow("palette PNG") << encoded(QSize(400, 300), "PNG", false, QImage::Format_Indexed8) << 100
+                                     << QSize(133, 100);
+        QTest::newRow("GIF") << gifHalves(QSize(300, 200)) << 100 << QSize(150, 100);
         QTest::newRow("smaller than the square: as it is")
             << encoded(QSize(40, 30), "PNG") << 100 << QSize(40, 30);
         QTest::newRow("one side shorter than the square: as it is")
             << encoded(QSize(400, 50), "PNG") << 100 << QSize(400, 50);
         QTest::newRow("no side: its own size") << encoded(QSize(640, 480), "JPEG") << 0 << QSize(640, 480);
-        QTest::newRow("BMP") << encoded(QSize(300, 300), "BMP") << 100 << QSize(100, 100);
     }
     void coversTheSquareItIsDrawnIn() {
         QFETCH(QByteArray, data);
@@ -99,11 +73,75 @@ private Q_SLOTS:
         QTest::newRow("declares 60000 x 60000, read whole") << jpegDeclaring(QSize(60000, 60000)) << 0;
         // Within that bound, but read whole it would need a gigabyte.
         QTest::newRow("declares 16000 x 16000, read whole") << jpegDeclaring(QSize(16000, 16000)) << 0;
+
+        // Every scan is read over the whole frame, however small the picture is read
+        // to: scans without end hold the decoder for a minute.
+        QTest::newRow("JPEG of more scans than any encoder writes")
+            << withLastScanRepeated(encoded(QSize(64, 48), "JPEG", true),
+                                    ContactPicture::maximumJpegScans - 9)
+            << 100;
+        QTest::newRow("JPEG of 4096 x 4096 with its last scan repeated 2000 times")
+            << withLastScanRepeated(progressiveDeclaring(QSize(4096, 4096)), 2000) << 100;
+        // Within the memory budget, but a frame too large to keep whole while its
+        // scans are read: the 441 bytes of progressive CMYK that a hostile SVG embeds,
+        // and a colour photo of 67 megapixels.
+        QTest::newRow("progressive CMYK declaring 5600 x 5600")
+            << declaring(cmykProgressive(), QSize(5600, 5600)) << 100;
+        QTest::newRow("progressive declaring 8192 x 8192") << progressiveDeclaring(QSize(8192, 8192)) << 100;
+        // A frame it may keep, but too many blocks in all its scans.
+        QTest::newRow("progressive CMYK declaring 4096 x 4096 with 14 scans more")
+            << withLastScanRepeated(declaring(cmykProgressive(), QSize(4096, 4096)), 14) << 100;
+        // Decoded pixel by pixel however small they are read.
+        QTest::newRow("PNG declaring 5000 x 5000") << png(QSize(5000, 5000), {}) << 100;
+        QTest::newRow("GIF of 5000 x 5000")
+            << gif(QSize(5000, 5000), QRect(0, 0, 5000, 5000), lzw({{0, 1}})) << 100;
+        // Fewer pixels, but more bytes of them at full size than decoding and scaling
+        // may go over: sixteen bits a sample, scaled from a premultiplied copy, and a
+        // transparent GIF, likewise.
+        QTest::newRow("16-bit PNG with alpha of 3000 x 3000")
+            << png(QSize(3000, 3000), {.depth = 16, .colourType = 6}) << 100;
+        QTest::newRow("transparent GIF of 4000 x 4000")
+            << gif(QSize(4000, 4000), QRect(0, 0, 4000, 4000), lzw({{0, 4000 * 4000}}), {.transparent = true})
+            << 100;
+        QTest::newRow("GIF frame spelling more pixels than it has")
+            << gif(QSize(1, 1), QRect(0, 0, 1, 1), lzw({{0, 20'000'000}})) << 100;
     }
     void refusesWhatIsNoPictureOrTooLarge() {
         QFETCH(QByteArray, data);
         QFETCH(int, side);
         QVERIFY(!ContactPicture::decode(data, side));
+    }
+
+    // Only JPEG, PNG and GIF are read, told from their own bytes, and only when their
+    // headers tell the truth about what decoding them takes.
+    void refusesWhatHidesItsCost_data() {
+        QTest::addColumn<QByteArray>("data");
+        const QByteArray jpeg = encoded(QSize(64, 48), "JPEG");
+        // Formats other decoders read; their costs are not known before decoding.
+        QTest::newRow("BMP") << encoded(QSize(300, 300), "BMP");
+        QTest::newRow("PPM") << encoded(QSize(300, 300), "PPM");
+        QTest::newRow("XPM") << encoded(QSize(30, 30), "XPM");
+        QTest::newRow("icon") << encoded(QSize(64, 64), "ICO");
+        // Qt's SVG reader decodes every picture an SVG embeds, whole and unbounded.
+        QTest::newRow("SVG embedding eight JPEGs") << svgDrawing(jpeg, 8);
+        QTest::newRow("icon saying 16 x 16, holding a PNG of 2000 x 2000")
+            << iconHolding(png(QSize(2000, 2000), {}), QSize(16, 16));
+        QTest::newRow("PNG without its header") << encoded(QSize(300, 300), "PNG").remove(8, 25);
+        QTest::newRow("PNG with its header second") << png(QSize(300, 300), {.headerFirst = false});
+        QTest::newRow("PNG of a depth its colours do not have")
+            << png(QSize(300, 300), {.depth = 4, .colourType = 2});
+        QTest::newRow("GIF frame beyond its screen")
+            << gif(QSize(16, 16), QRect(0, 0, 2000, 2000), lzw({{0, 2000 * 2000}}));
+        QTest::newRow("GIF frame partly beyond its screen")
+            << gif(QSize(300, 300), QRect(200, 0, 300, 300), lzw({{0, 300 * 300}}));
+        QTest::newRow("GIF screen of nothing")
+            << gif(QSize(0, 0), QRect(0, 0, 300, 300), lzw({{0, 300 * 300}}));
+        QTest::newRow("GIF without a frame") << gif(QSize(300, 300), QRect(), {}).first(6 + 7 + 12) + ';';
+    }
+    void refusesWhatHidesItsCost() {
+        QFETCH(QByteArray, data);
+        QVERIFY(!ContactPicture::decode(data, 100));
+        QVERIFY(!ContactPicture::decode(data, 0));
     }
 
     void boundsTheDecodingByTheMemoryItTakes_data() {
@@ -113,14 +151,14 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("size"); // none: refused
         const qint64 budget = ContactPicture::decoderBudget;
         const qint64 small = qint64(64) << 20;
+        const qint64 megabyte = qint64(1) << 20;
         // Within the pixels allowed, but a progressive frame keeps every coefficient
         // of the size it declares however small it is read: two gigabytes in CMYK,
         // eight hundred megabytes in YCbCr with halved colour.
         QTest::newRow("progressive CMYK declaring 16384 x 16384")
             << declaring(cmykProgressive(), QSize(16384, 16384)) << 200 << budget << QSize();
         QTest::newRow("progressive YCbCr declaring 16384 x 16384")
-            << declaring(encoded(QSize(64, 48), "JPEG", true), QSize(16384, 16384)) << 200 << budget
-            << QSize();
+            << progressiveDeclaring(QSize(16384, 16384)) << 200 << budget << QSize();
         // A baseline frame is decoded a band at a time, straight to an eighth of its size.
         QTest::newRow("baseline declaring 16384 x 16384")
             << jpegDeclaring(QSize(16384, 16384)) << 200 << budget << QSize(200, 200);
@@ -132,11 +170,53 @@ private Q_SLOTS:
             << declaring(cmykProgressive(), QSize(4032, 3024)) << 200 << small << QSize();
         QTest::newRow("baseline camera photo, a smaller budget")
             << encoded(QSize(4032, 3024), "JPEG") << 200 << small << QSize(266, 200);
-        // Other formats are decoded whole, then scaled.
-        QTest::newRow("PNG of 16 megabytes, an 8 megabyte budget")
-            << encoded(QSize(2000, 2000), "PNG") << 100 << (qint64(8) << 20) << QSize();
-        QTest::newRow("PNG of 16 megabytes")
-            << encoded(QSize(2000, 2000), "PNG") << 100 << budget << QSize(100, 100);
+        // Read to six eighths of its size, then scaled the rest of the way: the scaled
+        // copy counts beside the frame (a frame of 198 KB, a scaled copy of 156 KB).
+        QTest::newRow("JPEG scaled after reading, its frame fitting but not its scaled copy")
+            << encoded(QSize(300, 300), "JPEG") << 200 << 300 * 1024LL << QSize();
+        QTest::newRow("JPEG scaled after reading, both fitting")
+            << encoded(QSize(300, 300), "JPEG") << 200 << 450 * 1024LL << QSize(200, 200);
+        QTest::newRow("PNG of 4096 x 4096, the most pixels allowed")
+            << png(QSize(4096, 4096), {}) << 100 << budget << QSize(100, 100);
+        // Eight-bit colour PNGs are scaled row by row as they are read.
+        QTest::newRow("PNG of 16 megabytes, read to 100 x 100 within 8 megabytes")
+            << encoded(QSize(2000, 2000), "PNG") << 100 << 8 * megabyte << QSize(100, 100);
+        QTest::newRow("PNG of 16 megabytes, read whole, an 8 megabyte budget")
+            << encoded(QSize(2000, 2000), "PNG") << 0 << 8 * megabyte << QSize();
+        // Other PNGs are read whole, then scaled from a copy of four or eight bytes a
+        // pixel: sixteen bits a sample make eight bytes a pixel, and a grey picture of
+        // one byte a pixel is scaled from a copy of four.
+        QTest::newRow("16-bit PNG of 1000 x 1000 read whole, 6 megabytes")
+            << png(QSize(1000, 1000), {.depth = 16}) << 0 << 6 * megabyte << QSize();
+        QTest::newRow("16-bit PNG of 1000 x 1000 read whole, 9 megabytes")
+            << png(QSize(1000, 1000), {.depth = 16}) << 0 << 9 * megabyte << QSize(1000, 1000);
+        QTest::newRow("16-bit PNG with alpha of 1000 x 1000 scaled, 12 megabytes")
+            << png(QSize(1000, 1000), {.depth = 16, .colourType = 6}) << 100 << 12 * megabyte << QSize();
+        QTest::newRow("16-bit PNG with alpha of 1000 x 1000 scaled, 18 megabytes")
+            << png(QSize(1000, 1000), {.depth = 16, .colourType = 6}) << 100 << 18 * megabyte
+            << QSize(100, 100);
+        QTest::newRow("grey PNG of 2000 x 2000 scaled, 18 megabytes")
+            << png(QSize(2000, 2000), {.colourType = 0}) << 100 << 18 * megabyte << QSize();
+        QTest::newRow("grey PNG of 2000 x 2000 scaled, 24 megabytes")
+            << png(QSize(2000, 2000), {.colourType = 0}) << 100 << 24 * megabyte << QSize(100, 100);
+        QTest::newRow("interlaced PNG of 1000 x 1000 scaled, 3 megabytes")
+            << png(QSize(1000, 1000), {.interlaced = true}) << 100 << 3 * megabyte << QSize();
+        // A GIF is decoded to its whole screen, whatever its frame covers.
+        QTest::newRow("GIF screen of 2000 x 2000 with a small frame, 8 megabytes")
+            << gif(QSize(2000, 2000), QRect(0, 0, 10, 10), lzw({{0, 100}})) << 0 << 8 * megabyte << QSize();
+        QTest::newRow("GIF screen of 2000 x 2000 with a small frame, 20 megabytes")
+            << gif(QSize(2000, 2000), QRect(0, 0, 10, 10), lzw({{0, 100}})) << 0 << 20 * megabyte
+            << QSize(2000, 2000);
+        QTest::newRow("transparent GIF of 1000 x 1000 scaled, 6 megabytes")
+            << gif(QSize(1000, 1000), QRect(0, 0, 1000, 1000), lzw({{0, 1000 * 1000}}), {.transparent = true})
+            << 100 << 6 * megabyte << QSize();
+        QTest::newRow("transparent GIF of 1000 x 1000 scaled, 9 megabytes")
+            << gif(QSize(1000, 1000), QRect(0, 0, 1000, 1000), lzw({{0, 1000 * 1000}}), {.transparent = true})
+            << 100 << 9 * megabyte << QSize(100, 100);
+        QTest::newRow("GIF frame restoring what it covers, 6 megabytes")
+            << gif(QSize(1000, 1000), QRect(0, 0, 1000, 1000), lzw({{0, 1000 * 1000}}),
+                   {.restoresPrevious = true})
+            << 0 << 6 * megabyte << QSize();
         QTest::newRow("progressive CMYK as it is") << cmykProgressive() << 0 << budget << QSize(64, 48);
     }
     void boundsTheDecodingByTheMemoryItTakes() {
@@ -148,6 +228,20 @@ private Q_SLOTS:
         QCOMPARE(picture.has_value(), size.isValid());
         if (picture)
             QCOMPARE(picture->size(), size);
+    }
+
+    // Only the chunks a PNG's pixels are made of are read: text it carries, packed a
+    // thousandfold before its image data or after it, is never unpacked.
+    void readsOnlyWhatThePixelsAreMadeOf() {
+        const QByteArray plain = encoded(QSize(64, 48), "PNG");
+        const QByteArray withText = withCompressedText(plain, QByteArray(1 << 20, 'A'));
+        QVERIFY(withText.size() < plain.size() + 8192);
+        const std::optional<QImage> picture = ContactPicture::decode(withText);
+        QVERIFY(picture);
+        QCOMPARE(picture->textKeys(), QStringList());
+        QCOMPARE(*picture, *ContactPicture::decode(plain));
+        // Cut in its text, it is refused as any truncated picture.
+        QVERIFY(!ContactPicture::decode(withText.left(withText.indexOf("zTXt") + 40)));
     }
 
     void coveringSizes_data() {
