@@ -11,9 +11,10 @@
 #include <QGuiApplication>
 
 ContentViewState::ContentViewState(QObject* parent)
-    : QObject(parent), m_hiveViewModel(std::make_unique<HiveViewModel>()),
+    : QObject(parent), m_messagesTabs(new MessagesTabs(this)),
+      m_hiveViewModel(std::make_unique<HiveViewModel>()),
       m_messagesViewModel(std::make_unique<MessagesViewModel>()),
-      m_daysToFetch(m_messagesViewModel->daysToFetch()), m_messagesTabs(new MessagesTabs(this)) {
+      m_daysToFetch(m_messagesViewModel->daysToFetch()) {
     m_messagesTabs->open(m_messagesViewModel.get());
     m_tabBuild.setSingleShot(true);
     m_tabBuild.setInterval(0);

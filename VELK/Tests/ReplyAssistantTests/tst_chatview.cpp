@@ -648,7 +648,7 @@ private Q_SLOTS:
                 result.append(model.index(row, 0).data(MessageGroupListModel::TitleRole).toString());
             return result;
         };
-        for (const QString& senders : {"abcdefgh", "hgfedcba", "axbycz", "", "zyxabcd", "dcab", "qdcabr"}) {
+        for (const char* senders : {"abcdefgh", "hgfedcba", "axbycz", "", "zyxabcd", "dcab", "qdcabr"}) {
             source.setGroups(listOf(senders));
             for (int step = 0; step < stepsBetween; ++step)
                 steps.step();
@@ -668,7 +668,7 @@ private Q_SLOTS:
     void aRetiringListTakesItsRowsDownInSteps() {
         MessageGroupListModel source;
         QList<MessageGroup> groups;
-        for (const QString& sender : {"a", "b", "c", "d", "e"}) {
+        for (const char* sender : {"a", "b", "c", "d", "e"}) {
             MessageGroup group;
             group.id = QUuid::createUuid();
             group.sender = sender;
