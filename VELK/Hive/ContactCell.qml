@@ -1,12 +1,13 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
-import ZULKit.UI
 import VELK.Hive
 
 // One bubble of the hive: the contact's photo, or its initials on blue, in a
 // white ring, the number of waiting messages on a badge at the top-right corner,
 // all shadowed, and around it a hit box a little larger than the spacing, so a
-// click between two bubbles still lands on one (the one drawn last).
+// click between two bubbles still lands on one (the one drawn last). A bubble is
+// a handful of plain items: its shadow, its photo and its look (ring, blue and
+// badge) are drawn once and shared with every bubble like it, so thousands in
+// view cost no layers of their own.
 Item {
     id: root
 
@@ -14,6 +15,8 @@ Item {
     // A picture, or an empty one.
     required property var contactImage
     required property int messageCount
+    // The look of bubbles like this one, shared (BubbleLooks); none draws no ring.
+    required property BubbleLook look
 
     // A left click on the hit box; a right click, asking for the context menu.
     signal tapped
@@ -51,70 +54,36 @@ Item {
         }
     }
 
-    // The bubble with the badge, drawn through the second shadow.
-    Item {
-        id: bubbleWithBadge
+    // The shadow of the whole bubble with its badge: one picture, drawn once and
+    // shared by every bubble alike.
+    Image {
+        objectName: "shadow"
+        x: -HiveLayout.shadowPadding
+        y: -HiveLayout.shadowPadding
+        width: HiveLayout.cellSize + 2 * HiveLayout.shadowPadding
+        height: HiveLayout.cellSize + 2 * HiveLayout.shadowPadding
+        sourceSize.width: width
+        sourceSize.height: height
+        source: root.look ? root.look.shadowSource : ""
+    }
+
+    // The photo cut to the circle, one picture for every bubble with that photo.
+    Image {
+        objectName: "photo"
         width: HiveLayout.cellSize
         height: HiveLayout.cellSize
-        anchors.centerIn: parent
-        visible: false
-
-        // The circle and its ring, drawn through the first shadow.
-        Item {
-            id: bubble
-            anchors.fill: parent
-            visible: false
-
-            Rectangle {
-                objectName: "initialsBackground"
-                anchors.fill: parent
-                radius: HiveLayout.cellRadius
-                color: Theme.thinMaterial
-                visible: cellState.showsInitials
-
-                Rectangle {
-                    anchors.fill: parent
-                    radius: HiveLayout.cellRadius
-                    color: Theme.blue
-                    opacity: HiveLayout.initialsOpacity
-                }
-            }
-            ContactPhoto {
-                objectName: "photo"
-                anchors.fill: parent
-                image: cellState.photo
-                visible: cellState.showsPhoto
-            }
-            Rectangle {
-                objectName: "ring"
-                anchors.fill: parent
-                radius: HiveLayout.cellRadius
-                color: "transparent"
-                border.color: "white"
-                border.width: HiveLayout.ringWidth
-                antialiasing: true
-            }
-        }
-        DropShadow {
-            anchors.fill: bubble
-            source: bubble
-            radius: HiveLayout.shadowRadius
-            color: HiveLayout.shadowColor
-            transparentBorder: true
-        }
-        Badge {
-            objectName: "badge"
-            anchors.top: parent.top
-            anchors.right: parent.right
-            value: root.messageCount
-        }
+        sourceSize.width: width
+        sourceSize.height: height
+        source: cellState.photoSource
+        visible: cellState.showsPhoto
     }
-    DropShadow {
-        anchors.fill: bubbleWithBadge
-        source: bubbleWithBadge
-        radius: HiveLayout.shadowRadius
-        color: HiveLayout.shadowColor
-        transparentBorder: true
+    // The ring, the initials' blue and the badge, drawn once for every bubble of this look.
+    ShaderEffect {
+        objectName: "look"
+        x: -HiveLayout.shadowPadding
+        width: HiveLayout.cellSize + 2 * HiveLayout.shadowPadding
+        height: HiveLayout.cellSize
+        property Item source: root.look
     }
 
     Text {

@@ -17,10 +17,21 @@ Item {
     HiveViewState {
         id: viewState
         viewModel: root.viewModel
+        looks.parentItem: lookHolder
+        looks.component: Component {
+            BubbleLook {}
+        }
         shown: root.visible
         dragging: dragHandler.active
         pinching: pinchHandler.active
         areaSize: Qt.size(scrollContainer.width, scrollContainer.height)
+        onMenuRequested: cellMenu.popup()
+    }
+
+    // Where the looks the bubbles share live; never shown here.
+    Item {
+        id: lookHolder
+        objectName: "bubbleLooks"
     }
 
     Flickable {
@@ -84,19 +95,21 @@ Item {
                             contactName: cellContainer.contactName
                             contactImage: cellContainer.contactImage
                             messageCount: cellContainer.messageCount
+                            look: cellState.look as BubbleLook
                             onTapped: cellState.openConversation()
-                            onContextMenuRequested: cellMenu.popup()
-                        }
-
-                        CellContextMenu {
-                            id: cellMenu
-                            ghostTitle: cellState.ghostTitle
-                            onGhost: cellState.ghost()
+                            onContextMenuRequested: cellState.requestMenu()
                         }
                     }
                 }
             }
         }
+    }
+
+    // One context menu for every bubble, opened on the bubble asking for it.
+    CellContextMenu {
+        id: cellMenu
+        ghostTitle: viewState.ghostTitle
+        onGhost: viewState.ghostMenuGroup()
     }
 
     DragHandler {

@@ -1,9 +1,19 @@
 #include "contactcellstate.h"
 
 #include "contactcell.h"
+#include "hiveimages.h"
 #include "theme.h"
 
 #include <QCoreApplication>
+#include <QQmlEngine>
+
+ContactCellState::~ContactCellState() {
+    HiveImages::releasePhoto(m_heldPhoto);
+}
+
+void ContactCellState::classBegin() {
+    HiveImages::install(qmlEngine(this));
+}
 
 void ContactCellState::setName(const QString& name) {
     if (name == m_name)
@@ -14,6 +24,12 @@ void ContactCellState::setName(const QString& name) {
 
 void ContactCellState::setImage(const QVariant& image) {
     m_image = image;
+    const QImage photo = this->photo();
+    // Held before the old one is let go: the same photo again keeps its picture.
+    const QUrl source = HiveImages::holdPhoto(photo);
+    HiveImages::releasePhoto(m_heldPhoto);
+    m_heldPhoto = photo;
+    m_photoSource = source;
     Q_EMIT imageChanged();
 }
 

@@ -3,27 +3,31 @@
 #include <QColor>
 #include <QImage>
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 // ContactCell's texts and choices: the photo when the contact has one, the
-// initials otherwise.
-class ContactCellState : public QObject {
+// initials otherwise; and the address of the photo's shared picture.
+class ContactCellState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
 
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
     // A QImage, or nothing.
     Q_PROPERTY(QVariant image READ image WRITE setImage NOTIFY imageChanged)
     Q_PROPERTY(bool showsPhoto READ showsPhoto NOTIFY imageChanged)
     Q_PROPERTY(bool showsInitials READ showsInitials NOTIFY imageChanged)
-    // The picture to draw (a QImage), or nothing.
-    Q_PROPERTY(QVariant photo READ photoValue NOTIFY imageChanged)
+    // The photo cut to the circle; empty without a photo.
+    Q_PROPERTY(QUrl photoSource READ photoSource NOTIFY imageChanged)
     Q_PROPERTY(QString initials READ initials NOTIFY nameChanged)
 
 public:
     explicit ContactCellState(QObject* parent = nullptr) : QObject(parent) {}
+    ~ContactCellState() override;
 
     [[nodiscard]] const QString& name() const { return m_name; }
     void setName(const QString& name);
@@ -33,8 +37,12 @@ public:
     [[nodiscard]] bool showsPhoto() const;
     [[nodiscard]] bool showsInitials() const { return !showsPhoto(); }
     [[nodiscard]] QImage photo() const;
-    [[nodiscard]] QVariant photoValue() const { return showsPhoto() ? m_image : QVariant(); }
+    [[nodiscard]] QUrl photoSource() const { return m_photoSource; }
     [[nodiscard]] QString initials() const;
+
+    // The pictures are served by the engine the bubble is made in.
+    void classBegin() override;
+    void componentComplete() override {}
 
 Q_SIGNALS:
     void nameChanged();
@@ -43,6 +51,9 @@ Q_SIGNALS:
 private:
     QString m_name;
     QVariant m_image;
+    // The photo held for its address, while the bubble shows it.
+    QImage m_heldPhoto;
+    QUrl m_photoSource;
 };
 
 // Badge's text: the count as a decimal number.

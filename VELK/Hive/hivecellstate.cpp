@@ -39,6 +39,7 @@ void HiveCellState::setGroupId(const QString& groupId) {
     m_groupId = groupId;
     Q_EMIT groupIdChanged();
     update();
+    updateLook();
 }
 
 void HiveCellState::watch() {
@@ -46,6 +47,7 @@ void HiveCellState::watch() {
     if (m_viewState != viewStateAround(m_item)) {
         m_viewState = viewStateAround(m_item);
         watchViewState();
+        updateLook();
     }
     if (!m_item)
         return;
@@ -81,10 +83,13 @@ void HiveCellState::watchViewState() {
     m_viewStateConnections.append(connect(m_viewState, &HiveViewState::viewModelChanged, this, [this] {
         watchViewState();
         update();
+        updateLook();
     }));
     if (HiveViewModel* viewModel = m_viewState->viewModel())
-        m_viewStateConnections.append(
-            connect(viewModel, &HiveViewModel::messageGroupsChanged, this, &HiveCellState::update));
+        m_viewStateConnections.append(connect(viewModel, &HiveViewModel::messageGroupsChanged, this, [this] {
+            update();
+            updateLook();
+        }));
 }
 
 void HiveCellState::update() {
@@ -109,12 +114,26 @@ void HiveCellState::update() {
     }
 }
 
+void HiveCellState::updateLook() {
+    QQuickItem* look = nullptr;
+    if (m_viewState) {
+        if (const MessageGroup* group = m_viewState->group(m_groupId); group && group->contact) {
+            const bool photo = group->contact->image && !group->contact->image->isNull();
+            look = m_viewState->looks()->look(!photo, int(group->messages.size()));
+        }
+    }
+    if (look == m_look)
+        return;
+    m_look = look;
+    Q_EMIT lookChanged();
+}
+
 void HiveCellState::openConversation() {
     if (m_viewState)
         m_viewState->openConversation(m_groupId);
 }
 
-void HiveCellState::ghost() {
+void HiveCellState::requestMenu() {
     if (m_viewState)
-        m_viewState->ghost(m_groupId);
+        m_viewState->requestMenu(m_groupId);
 }

@@ -22,7 +22,9 @@ class HiveCellState : public QObject {
     Q_PROPERTY(QString groupId READ groupId WRITE setGroupId NOTIFY groupIdChanged)
     Q_PROPERTY(double scale READ scale NOTIFY scaleChanged)
     Q_PROPERTY(double xOffset READ xOffset NOTIFY xOffsetChanged)
-    Q_PROPERTY(QString ghostTitle READ ghostTitle CONSTANT)
+    // The look the bubble shares with those of the same kind and count; none
+    // without a group.
+    Q_PROPERTY(QQuickItem* look READ look NOTIFY lookChanged)
 
 public:
     explicit HiveCellState(QObject* parent = nullptr) : QObject(parent) {}
@@ -35,28 +37,32 @@ public:
 
     [[nodiscard]] double scale() const { return m_scale; }
     [[nodiscard]] double xOffset() const { return m_xOffset; }
-    [[nodiscard]] static QString ghostTitle() { return HiveViewState::ghostTitle(); }
+    [[nodiscard]] QQuickItem* look() const { return m_look; }
 
-    // A click: opens the conversation. "GHOST": dismisses the sender's messages.
+    // A click: opens the conversation. A right-click: the context menu, whose
+    // "GHOST" dismisses the sender's messages.
     Q_INVOKABLE void openConversation();
-    Q_INVOKABLE void ghost();
+    Q_INVOKABLE void requestMenu();
 
 Q_SIGNALS:
     void itemChanged();
     void groupIdChanged();
     void scaleChanged();
     void xOffsetChanged();
+    void lookChanged();
 
 private:
     void watch();
     void watchViewState();
     void update();
+    void updateLook();
 
     QPointer<QQuickItem> m_item;
     QPointer<HiveViewState> m_viewState;
     QString m_groupId;
     double m_scale = 1;
     double m_xOffset = 0;
+    QPointer<QQuickItem> m_look;
     QList<QMetaObject::Connection> m_itemConnections;
     QList<QMetaObject::Connection> m_viewStateConnections;
 };

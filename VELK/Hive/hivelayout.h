@@ -1,10 +1,13 @@
 #pragma once
 
+#include "bubbleshadow.h"
 #include "hiveview.h"
 
 #include <QColor>
 #include <QFont>
 #include <QObject>
+#include <QSizeF>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 // The hive's sizes and the looks its components share, for QML.
@@ -20,8 +23,7 @@ class HiveLayout : public QObject {
     Q_PROPERTY(double hitBoxSize READ hitBoxSize CONSTANT)
     Q_PROPERTY(double dragMinimumDistance READ dragMinimumDistance CONSTANT)
     Q_PROPERTY(double ringWidth READ ringWidth CONSTANT)
-    Q_PROPERTY(double shadowRadius READ shadowRadius CONSTANT)
-    Q_PROPERTY(QColor shadowColor READ shadowColor CONSTANT)
+    Q_PROPERTY(double shadowPadding READ shadowPadding CONSTANT)
     Q_PROPERTY(double initialsOpacity READ initialsOpacity CONSTANT)
     Q_PROPERTY(QFont initialsFont READ initialsFont CONSTANT)
 
@@ -39,8 +41,14 @@ public:
     [[nodiscard]] static double shadowRadius() { return 3; }
     // The usual shadow: black at a third.
     [[nodiscard]] static QColor shadowColor() { return QColor::fromRgbF(0, 0, 0, 0.33f); }
+    // How far the shadow reaches beyond a bubble.
+    [[nodiscard]] static double shadowPadding() { return BubbleShadow::padding; }
     // The initials circle lets a little of the material show through.
     [[nodiscard]] static double initialsOpacity() { return 0.8; }
+    // The shadows of a bubble with initials or a photo (BubbleShadow): the
+    // circle's own, and the whole bubble's with a badge of that size.
+    Q_INVOKABLE static QUrl firstShadowSource(bool initials);
+    Q_INVOKABLE static QUrl shadowSource(bool initials, QSizeF badgeSize);
     // The system font at 24, semibold.
     [[nodiscard]] static QFont initialsFont() {
         QFont font;

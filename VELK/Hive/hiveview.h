@@ -35,6 +35,9 @@ public:
     // The scale of a bubble where the fisheye has no defined value (no window, or
     // a bubble centred exactly on the window's centre): the largest it draws.
     static constexpr double fullScale = 0.99;
+    // The smallest zoom: a tenth, each bubble still a dot in its place. At 0 the
+    // grid would vanish, and below it turn upside down.
+    static constexpr double minimumScale = 0.1;
 
     // The current number of grid columns, shared by every grid; never below 1.
     [[nodiscard]] static int columns();

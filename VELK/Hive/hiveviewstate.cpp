@@ -23,7 +23,7 @@ QString text(double value) {
 
 HiveViewState::HiveViewState(QObject* parent)
     : QObject(parent), m_gridItems(HiveView::gridItems(HiveView::columns())),
-      m_cells(new HiveCellsModel(this)) {}
+      m_cells(new HiveCellsModel(this)), m_looks(new BubbleLooks(this)) {}
 
 QString HiveViewState::ghostTitle() {
     return QCoreApplication::translate("HiveView", "GHOST");
@@ -178,7 +178,7 @@ void HiveViewState::magnifyEnded() {
         // Between the two steps the zoom counts the pinch twice; the bubbles follow only the end.
         const QScopedValueRollback hold(m_cellsHeld, true);
         printLine(QStringLiteral("Magnify gesture ended"));
-        setFinalScale(m_finalScale + m_currentScale);
+        setFinalScale(std::max(HiveView::minimumScale, m_finalScale + m_currentScale));
         printLine(QStringLiteral("Final scale updated to: ") + text(m_finalScale));
         setCurrentScale(0);
         printLine(QStringLiteral("Current scale reset to 0"));
@@ -231,4 +231,13 @@ void HiveViewState::ghost(const QString& groupId) {
     // A copy: dismissing may publish a new list before it returns.
     const MessageGroup dismissed = *found;
     m_viewModel->dismiss(dismissed);
+}
+
+void HiveViewState::requestMenu(const QString& groupId) {
+    m_menuGroupId = groupId;
+    Q_EMIT menuRequested();
+}
+
+void HiveViewState::ghostMenuGroup() {
+    ghost(m_menuGroupId);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bubblelooks.h"
 #include "hivecellsmodel.h"
 #include "hiveview.h"
 #include "hiveviewmodel.h"
@@ -13,6 +14,8 @@
 #include <QUuid>
 #include <QVector2D>
 #include <QtQml/qqmlregistration.h>
+
+#include <algorithm>
 
 // HiveView's own state: the columns it lays out, the pan and zoom the gestures
 // leave, which bubbles exist for the part of the grid in view, the fetch each
@@ -34,13 +37,16 @@ class HiveViewState : public QObject {
     Q_PROPERTY(QPointF contentOffset READ contentOffset NOTIFY contentOffsetChanged)
     Q_PROPERTY(double currentScale READ currentScale NOTIFY currentScaleChanged)
     Q_PROPERTY(double finalScale READ finalScale NOTIFY finalScaleChanged)
-    // The zoom drawn: the pinch in progress on top of the finished ones.
+    // The zoom drawn: the pinch in progress on top of the finished ones, never
+    // below the smallest.
     Q_PROPERTY(double gridScale READ gridScale NOTIFY gridScaleChanged)
     Q_PROPERTY(QSizeF gridAreaSize READ gridAreaSize NOTIFY areaSizeChanged)
     // The size the whole grid takes, every bubble in its slot.
     Q_PROPERTY(QSizeF gridSize READ gridSize NOTIFY gridSizeChanged)
     // The bubbles near the part of the grid in view, the only ones built.
     Q_PROPERTY(HiveCellsModel* cells READ cells CONSTANT)
+    // The looks the bubbles share.
+    Q_PROPERTY(BubbleLooks* looks READ looks CONSTANT)
 
     Q_PROPERTY(QString ghostTitle READ ghostTitle CONSTANT)
 
@@ -65,11 +71,14 @@ public:
     [[nodiscard]] QPointF offsetBuffer() const { return m_offsetBuffer; }
     [[nodiscard]] double currentScale() const { return m_currentScale; }
     [[nodiscard]] double finalScale() const { return m_finalScale; }
-    [[nodiscard]] double gridScale() const { return m_currentScale + m_finalScale; }
+    [[nodiscard]] double gridScale() const {
+        return std::max(HiveView::minimumScale, m_currentScale + m_finalScale);
+    }
     [[nodiscard]] double contentScale() const { return m_contentScale; }
     [[nodiscard]] QSizeF gridAreaSize() const { return m_areaSize * m_contentScale; }
     [[nodiscard]] QSizeF gridSize() const { return m_gridSize; }
     [[nodiscard]] HiveCellsModel* cells() const { return m_cells; }
+    [[nodiscard]] BubbleLooks* looks() const { return m_looks; }
     // The part of the grid in view, in the grid's coordinates.
     [[nodiscard]] QRectF gridAreaInView() const;
     // How far beyond the part in view bubbles are built: one more all round.
@@ -93,10 +102,17 @@ public:
     // Ctrl + wheel zooms as a short pinch per notch (an eighth of a turn).
     Q_INVOKABLE void wheelZoomed(QPoint angleDelta);
 
+    // The group of that id in the current list; none when it is not there.
+    [[nodiscard]] const MessageGroup* group(const QString& groupId) const;
+
     // Opens the group's conversation in the messaging application.
     Q_INVOKABLE void openConversation(const QString& groupId);
     // Dismisses every message of the group.
     Q_INVOKABLE void ghost(const QString& groupId);
+    // The context menu is asked for on the group's bubble; its "GHOST" ghosts that group.
+    Q_INVOKABLE void requestMenu(const QString& groupId);
+    Q_INVOKABLE void ghostMenuGroup();
+    [[nodiscard]] const QString& menuGroupId() const { return m_menuGroupId; }
 
 Q_SIGNALS:
     void viewModelChanged();
@@ -110,9 +126,9 @@ Q_SIGNALS:
     void finalScaleChanged();
     void gridScaleChanged();
     void gridSizeChanged();
+    void menuRequested();
 
 private:
-    [[nodiscard]] const MessageGroup* group(const QString& groupId) const;
     void messageGroupsChanged();
     void fetchMessageGroups();
     void setContentOffset(QPointF offset);
@@ -139,5 +155,7 @@ private:
     double m_contentScale = 1;
     QSizeF m_gridSize{0, 0};
     HiveCellsModel* m_cells;
+    BubbleLooks* m_looks;
     bool m_cellsHeld = false;
+    QString m_menuGroupId;
 };

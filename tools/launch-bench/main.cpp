@@ -4,11 +4,12 @@
 // bare unanswered query on the same database, run alone in its own process.
 //
 //     velk-launch-bench <home> [--seconds 30] [--query-runs 3] [--keep-settings] [--log FILE]
-//     velk-launch-bench <home> --hive [--seconds 30] [--keep-settings] [--log FILE]
+//     velk-launch-bench <home> --hive [--seconds 30] [--hive-zoom NOTCHES] [--keep-settings] [--log FILE]
 //
 // With --hive the window starts when the main window, once the first list of waiting
 // senders is out, is switched to the "Hive" tab: what building and showing the hive
-// costs (CPU, peak memory, main-thread stalls, bubbles built).
+// costs (CPU, peak memory, main-thread stalls, bubbles built); --hive-zoom then zooms
+// the hive out a notch at a time and goes back to the Messages tab.
 //
 // The home is one the demo-home tool writes (velk-demo-home <home> --messages 400000).
 // Its settings (<home>/.config/VELK/VELK.conf) are removed first, as at a first launch,
@@ -19,6 +20,7 @@
 
 #include "barequery.h"
 #include "contentviewstate.h"
+#include "hivezoomprobe.h"
 #include "inputprobe.h"
 #include "launchprobe.h"
 #include "messagegroupsfetcher.h"
@@ -344,6 +346,12 @@ int runHiveLaunch(int argc, char** argv, int seconds) {
     MessageGroupsFetcher* fetcher = Dependencies::get<MessageGroupsFetcherDependency>();
 
     HiveSwitch hive;
+    std::optional<HiveZoomProbe> zoom;
+    if (const std::optional<HiveZoomProbe::Settings> settings = HiveZoomProbe::requested())
+        zoom.emplace(*settings, reportLine, [] {
+            if (ContentViewState* state = mainContentState())
+                state->selectMessages();
+        });
     QTimer countBubbles;
     const auto takeCount = [&hive] {
         const int count = bubblesBuilt();
@@ -408,7 +416,7 @@ int runHiveLaunch(int argc, char** argv, int seconds) {
 
     // From a thread of its own, so that the window ends on time even while the main
     // thread is stalled.
-    std::thread reporter([&hive, seconds] {
+    std::thread reporter([&hive, &zoom, &countBubbles, seconds] {
         std::unique_lock lock(hive.mutex);
         if (!hive.switched.wait_for(lock, std::chrono::minutes(5), [&hive] { return hive.done; }))
             hive.failure = QStringLiteral("no list of waiting senders within 5 minutes");
@@ -433,6 +441,12 @@ int runHiveLaunch(int argc, char** argv, int seconds) {
         reportLine(QStringLiteral("published"), hive.published.join(QLatin1Char(' ')));
         reportLine(QStringLiteral("bubbles"), QString::number(hive.bubbles));
         reportLine(QStringLiteral("mostBubbles"), QString::number(hive.mostBubbles));
+        lock.unlock();
+        if (zoom) {
+            // Counting every item each second would weigh on the notches.
+            QMetaObject::invokeMethod(&countBubbles, &QTimer::stop, Qt::QueuedConnection);
+            zoom->run();
+        }
         std::_Exit(0);
     });
     reporter.detach();
@@ -450,7 +464,7 @@ int runHiveParent(const QString& home, int seconds, bool keepSettings, const QSt
     const QProcessEnvironment environment = launchEnvironment(home, keepSettings);
 
     const Figures run = runChild({QStringLiteral("--hive-launch"), QString::number(seconds)}, environment,
-                                 seconds + 420, logFile);
+                                 seconds + 420 + HiveZoomProbe::extraSeconds(), logFile);
     const QStringList published =
         run.value(QStringLiteral("published")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const double build = run.value(QStringLiteral("build")).toDouble();
@@ -476,6 +490,7 @@ int runHiveParent(const QString& home, int seconds, bool keepSettings, const QSt
         << number(run.value(QStringLiteral("stalled")).toDouble(), 2) << " s in all\n"
         << "bubbles built             " << run.value(QStringLiteral("bubbles")) << " at the end, at most "
         << run.value(QStringLiteral("mostBubbles")) << '\n';
+    HiveZoomProbe::print(run, out);
     return 0;
 }
 
@@ -508,6 +523,7 @@ int main(int argc, char** argv) {
                                  QStringLiteral("Write what the children print to FILE."),
                                  QStringLiteral("FILE"));
     RestProbe::addOption(parser);
+    HiveZoomProbe::addOption(parser);
     InputProbe::addOptions(parser);
     parser.addOptions({seconds, queryRuns, keepSettings, log});
     const QCommandLineOption hive(
@@ -516,7 +532,7 @@ int main(int argc, char** argv) {
     parser.addOption(hive);
     parser.addPositionalArgument(QStringLiteral("home"), QStringLiteral("A home the demo-home tool wrote."));
     parser.process(app);
-    if (!RestProbe::passOption(parser) || !InputProbe::passOptions(parser))
+    if (!RestProbe::passOption(parser) || !HiveZoomProbe::passOption(parser) || !InputProbe::passOptions(parser))
         parser.showHelp(2);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -533,7 +549,7 @@ int main(int argc, char** argv) {
         return InputProbe::runQuit(launchEnvironment(home, parser.isSet(keepSettings)), parser.value(log),
                                    out);
     }
-    if (parser.isSet(hive))
+    if (parser.isSet(hive) || HiveZoomProbe::requested())
         return runHiveParent(QDir(parser.positionalArguments().first()).absolutePath(), window,
                              parser.isSet(keepSettings), parser.value(log));
     return runParent(QDir(parser.positionalArguments().first()).absolutePath(), window, runs,

@@ -2,23 +2,19 @@
 
 #include "itemlookup.h"
 #include "messagegroupsfetcher.h"
+#include "probesupport.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
 #include <QGuiApplication>
-#include <QPointingDevice>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QWheelEvent>
-
-#include <sys/resource.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
+
+using namespace ProbeSupport;
 
 namespace {
 
@@ -40,37 +36,8 @@ std::optional<RestProbe::Settings> parse(const QString& text) {
     return settings;
 }
 
-double processCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-           usage.ru_stime.tv_usec / 1e6;
-}
-
-double threadCpuSeconds(pthread_t thread) {
-    clockid_t clock{};
-    timespec time{};
-    if (pthread_getcpuclockid(thread, &clock) != 0 || clock_gettime(clock, &time) != 0)
-        return 0;
-    return time.tv_sec + time.tv_nsec / 1e9;
-}
-
-// The resident set now (not the peak), in megabytes.
-double residentMegabytes() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() < 2 ? 0 : fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024 * 1024);
-}
-
 QString number(double value, int decimals) {
     return QString::number(value, 'f', decimals);
-}
-
-double median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
 } // namespace
@@ -84,19 +51,13 @@ void RestProbe::addOption(QCommandLineParser& parser) {
 }
 
 bool RestProbe::passOption(const QCommandLineParser& parser) {
-    if (!parser.isSet(QStringLiteral("at-rest")))
-        return true;
-    const QString value = parser.value(QStringLiteral("at-rest"));
-    if (!parse(value))
-        return false;
-    qputenv(kVariable, value.toUtf8());
-    return true;
+    return ProbeSupport::passOption(parser, QStringLiteral("at-rest"), kVariable,
+                                    [](const QString& value) { return parse(value).has_value(); });
 }
 
 std::optional<RestProbe::Settings> RestProbe::requested() {
-    if (!qEnvironmentVariableIsSet(kVariable))
-        return std::nullopt;
-    return parse(qEnvironmentVariable(kVariable));
+    const std::optional<QString> value = handedOn(kVariable);
+    return value ? parse(*value) : std::nullopt;
 }
 
 void RestProbe::print(const QHash<QString, QString>& figures, QTextStream& out) {
@@ -248,7 +209,7 @@ void RestProbe::measure(qint64 firstListNanoseconds) {
     const double askedAt = seconds();
     while (!m_found && seconds() < askedAt + 60)
         std::this_thread::sleep_for(milliseconds(5));
-    if (!m_found || !m_window) {
+    if (!m_found || !m_wheel.window) {
         m_report(QStringLiteral("rest.wheel"), QStringLiteral("none"));
         return;
     }
@@ -265,14 +226,7 @@ void RestProbe::measure(qint64 firstListNanoseconds) {
         const qint64 sent = m_clock.nsecsElapsed();
         // Down first, then back up, so that the list never rests against an end.
         const QPoint angle(0, i % 2 == 0 ? -120 : 120);
-        // As the window system hands a notch to the application: queued behind
-        // whatever the main thread is busy with.
-        auto* wheel =
-            new QWheelEvent(m_wheelPoint, m_wheelPoint, QPoint(), angle, Qt::NoButton, Qt::NoModifier,
-                            Qt::NoScrollPhase, false, Qt::MouseEventNotSynthesized, m_device);
-        // The list works out the wheel's speed from the events' times, as a window system gives them.
-        wheel->setTimestamp(ulong(sent / 1000000) + 1);
-        QCoreApplication::postEvent(m_window.data(), wheel);
+        m_wheel.post(angle, Qt::NoModifier, sent);
         const qint64 moved = waitFor(m_movedAt, 20);
         const qint64 drawn = moved < 0 ? -1 : waitFor(m_drawnAt, 5);
         notches.append((moved < 0 ? QStringLiteral("-") : number((moved - sent) / 1e6, 0)) +
@@ -299,10 +253,8 @@ void RestProbe::findList() {
         QQuickItem* list = findItem(quickWindow->contentItem(), QStringLiteral("groupList"));
         if (!list)
             continue;
-        m_window = quickWindow;
+        m_wheel = WheelTarget::middleOf(quickWindow, list);
         m_list = list;
-        m_device = QPointingDevice::primaryPointingDevice();
-        m_wheelPoint = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
         connect(list, SIGNAL(contentYChanged()), this, SLOT(contentMoved()));
         // Emitted on the render thread where there is one.
         connect(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "probesupport.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
@@ -18,9 +20,7 @@
 
 class MessageGroupsFetcher;
 class QCommandLineParser;
-class QPointingDevice;
 class QQuickItem;
-class QQuickWindow;
 
 // What the application costs once it has settled with nobody touching it: over a
 // window that starts some seconds after the first list is published, the share of a
@@ -85,10 +85,8 @@ private:
 
     // Found on the main thread before the notches.
     std::atomic<bool> m_found{false};
-    QPointer<QQuickWindow> m_window;
+    ProbeSupport::WheelTarget m_wheel;
     QPointer<QQuickItem> m_list;
-    const QPointingDevice* m_device = nullptr;
-    QPointF m_wheelPoint;
     std::atomic<int> m_frames{0};
     std::atomic<qint64> m_movedAt{-1};
     std::atomic<qint64> m_drawnAt{-1};

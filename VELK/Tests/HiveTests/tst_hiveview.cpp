@@ -1,11 +1,14 @@
-#include "contactphoto.h"
 #include "hivefixtures.h"
 #include "hiveviewstate.h"
 #include "viewharness.h"
 #include "workspace.h"
 
+#include <QQmlProperty>
+#include <QQuickPaintedItem>
 #include <QQuickWindow>
+#include <QSGTextureProvider>
 #include <QSet>
+#include <QSignalSpy>
 #include <QWheelEvent>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -18,6 +21,8 @@ using namespace HiveFixtures;
 namespace {
 
 const QUrl viewURL(QStringLiteral("qrc:/VELK/Hive/HiveView.qml"));
+// An Image's status once its picture is loaded (Image.Ready).
+constexpr int kImageReady = 1;
 
 QString phone(int i) {
     return QStringLiteral("+1555555%1").arg(i, 4, 10, QLatin1Char('0'));
@@ -78,6 +83,34 @@ template <typename T = QQuickItem> T* child(QQuickItem* item, const char* object
 
 QPoint centreOf(QQuickItem* item) {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+// The look a bubble shows: the shared item its "look" effect draws.
+QQuickItem* lookOf(QQuickItem* cell) {
+    return child(cell, "look")->property("source").value<QQuickItem*>();
+}
+
+// What in `item` would draw into an offscreen layer or a texture of its own: a
+// shader effect's source (a live shadow), a shader effect over something of the
+// bubble's own, an item drawn through a layer, an item painted into its own picture.
+QStringList layersIn(QQuickItem* item, QQuickItem* bubble) {
+    QStringList found;
+    const QString name = item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className())
+                                                      : item->objectName();
+    if (item->inherits("QQuickShaderEffectSource"))
+        found.append(name + " is a shader effect source");
+    if (item->inherits("QQuickShaderEffect")) {
+        auto* source = item->property("source").value<QQuickItem*>();
+        if (!source || source == bubble || bubble->isAncestorOf(source))
+            found.append(name + " is a shader effect over the bubble's own");
+    }
+    if (QQmlProperty::read(item, QStringLiteral("layer.enabled")).toBool())
+        found.append(name + " is drawn through a layer");
+    if (qobject_cast<QQuickPaintedItem*>(item))
+        found.append(name + " paints its own picture");
+    for (QQuickItem* child : item->childItems())
+        found += layersIn(child, bubble);
+    return found;
 }
 
 // `count` people, one card each, none with a photo.
@@ -180,17 +213,17 @@ private Q_SLOTS:
         QCOMPARE(shown.at(1)->parentItem()->x() - shown.at(0)->parentItem()->x(), 116.0);
         QCOMPARE(shown.at(4)->parentItem()->y() - shown.at(0)->parentItem()->y(), 116.0);
 
-        // Photo or initials, and the count on the badge. (The photo is drawn through
-        // the shadow, so its own item is never shown.)
+        // Photo or initials, and the count on the badge.
         QQuickItem* jo = cellNamed(view, QStringLiteral("Jo March"));
-        QVERIFY(child<ContactPhoto>(jo, "photo")->image().isNull());
+        QVERIFY(!child(jo, "photo")->isVisible());
         QVERIFY(child(jo, "initials")->isVisible());
         QCOMPARE(child(jo, "initials")->property("text").toString(), QStringLiteral("JM"));
-        QCOMPARE(child(jo, "badge")->property("text").toString(), QStringLiteral("10"));
+        QCOMPARE(child(lookOf(jo), "badge")->property("text").toString(), QStringLiteral("10"));
         QQuickItem* ada = cellNamed(view, QStringLiteral("Ada Lovelace"));
-        QVERIFY(!child<ContactPhoto>(ada, "photo")->image().isNull());
+        QVERIFY(child(ada, "photo")->isVisible());
+        QCOMPARE(child(ada, "photo")->property("status").toInt(), kImageReady);
         QVERIFY(!child(ada, "initials")->isVisible());
-        QCOMPARE(child(ada, "badge")->property("text").toString(), QStringLiteral("1"));
+        QCOMPARE(child(lookOf(ada), "badge")->property("text").toString(), QStringLiteral("1"));
         QCOMPARE(child(ada, "hitBox")->width(), 118.0);
     }
 
@@ -334,17 +367,15 @@ private Q_SLOTS:
         harness.settle();
         QCOMPARE(workspace->openedLinks(), QStringList{linkOf(above)});
 
-        // The context menu too: one, the top bubble's.
+        // The context menu too: it opens once, on the top bubble.
+        auto* state = view->findChild<HiveViewState*>();
+        QSignalSpy menuRequests(state, &HiveViewState::menuRequested);
         QTest::mouseClick(harness.window(), Qt::RightButton, Qt::NoModifier, point);
         harness.settle();
-        QList<QObject*> opened;
-        for (QQuickItem* cell : cells(view))
-            for (QObject* menu :
-                 cell->parentItem()->findChildren<QObject*>(QStringLiteral("cellContextMenu")))
-                if (menu->property("visible").toBool())
-                    opened.append(menu);
-        QCOMPARE(opened.size(), 1);
-        QCOMPARE(opened.first()->parent(), above->parentItem());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            harness.findObject(QStringLiteral("cellContextMenu"))->property("visible").toBool(), 10000);
+        QCOMPARE(menuRequests.count(), 1);
+        QCOMPARE(state->menuGroupId(), above->parentItem()->property("groupId").toString());
     }
 
     void ghostDismissesTheSender() {
@@ -358,17 +389,8 @@ private Q_SLOTS:
 
         QQuickItem* di = cellNamed(view, QStringLiteral("Di Fox"));
         QTest::mouseClick(harness.window(), Qt::RightButton, Qt::NoModifier, centreOf(di));
-        QObject* menu = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                for (QQuickItem* cell : cells(view))
-                    for (QObject* candidate :
-                         cell->parentItem()->findChildren<QObject*>(QStringLiteral("cellContextMenu")))
-                        if (candidate->property("opened").toBool())
-                            menu = candidate;
-                return menu != nullptr;
-            }(),
-            10000);
+        QObject* menu = harness.findObject(QStringLiteral("cellContextMenu"));
+        QTRY_VERIFY_WITH_TIMEOUT(menu->property("opened").toBool(), 10000);
         auto* ghost = menu->findChild<QQuickItem*>(QStringLiteral("ghostItem"));
         QVERIFY(ghost);
         QCOMPARE(ghost->property("text").toString(), QStringLiteral("GHOST"));
@@ -437,6 +459,61 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(resized.size() > zoomed.size());
+    }
+
+    void bubblesHaveNoLayersOfTheirOwnAndSharePictures() {
+        // Ada and Cy have the same photo, Ed another; the others none.
+        QList<Person> crowd = people();
+        crowd[2].photo = crowd[0].photo;
+        QList<Message> waiting;
+        for (int i = 0; i < 10; ++i)
+            waiting.append(message(i + 1, phone(i), 10.0 + i));
+        HiveWorld world(crowd);
+        world.answer(waiting);
+        ViewHarness harness;
+        QQuickItem* view =
+            harness.load(viewURL, {{"viewModel", QVariant::fromValue(&world.viewModel())}}, QSize(600, 800));
+        QTRY_COMPARE_WITH_TIMEOUT(cells(view).size(), 10, 10000);
+        harness.settle();
+
+        for (QQuickItem* cell : cells(view)) {
+            const QStringList layers = layersIn(cell, cell);
+            QVERIFY2(layers.isEmpty(), qPrintable(cell->property("contactName").toString() + ": " +
+                                                  layers.join(QStringLiteral(", "))));
+        }
+
+        // One picture, and so one texture, for each distinct photo.
+        const auto photo = [view](const char* name) {
+            return child(cellNamed(view, QString::fromLatin1(name)), "photo");
+        };
+        const auto source = [](QQuickItem* image) { return image->property("source").toUrl(); };
+        const auto texture = [](QQuickItem* image) {
+            QSGTextureProvider* provider = image->textureProvider();
+            return provider ? provider->texture() : nullptr;
+        };
+        QCOMPARE(source(photo("Ada Lovelace")), source(photo("Cy Twombly")));
+        QVERIFY(source(photo("Ada Lovelace")) != source(photo("Ed Wood")));
+        QVERIFY(texture(photo("Ada Lovelace")));
+        QCOMPARE(texture(photo("Ada Lovelace")), texture(photo("Cy Twombly")));
+        QVERIFY(texture(photo("Ada Lovelace")) != texture(photo("Ed Wood")));
+
+        // One look and one shadow for every bubble alike: a photo or not, and one
+        // message on the badge.
+        QSet<QUrl> shadows;
+        QSet<QQuickItem*> looks;
+        for (QQuickItem* cell : cells(view)) {
+            QQuickItem* shadow = child(cell, "shadow");
+            QCOMPARE(shadow->property("status").toInt(), kImageReady);
+            shadows.insert(source(shadow));
+            looks.insert(lookOf(cell));
+        }
+        QCOMPARE(shadows.size(), 2);
+        QCOMPARE(looks.size(), 2);
+        QCOMPARE(view->findChild<HiveViewState*>()->looks()->count(), 2);
+        QCOMPARE(lookOf(cellNamed(view, QStringLiteral("Ada Lovelace"))),
+                 lookOf(cellNamed(view, QStringLiteral("Ed Wood"))));
+        QCOMPARE(texture(child(cellNamed(view, QStringLiteral("Bob Stone")), "shadow")),
+                 texture(child(cellNamed(view, QStringLiteral("Jo March")), "shadow")));
     }
 
     void slotsAreWhereAWholeGridPutsThem_data() {

@@ -1,3 +1,4 @@
+#include "bubbleshadow.h"
 #include "console.h"
 #include "contactcell.h"
 #include "contactcellstate.h"
@@ -8,6 +9,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+
+#include <algorithm>
 
 using namespace GroupingFixtures;
 using namespace HiveFixtures;
@@ -101,20 +104,55 @@ private Q_SLOTS:
                                                "Current scale reset to 0"}));
     }
 
-    void pinchesCanShrinkTheGridAwayAndTheEndOfAPinchEndsIt() {
+    void pinchesStopAtTheFloorAndTheEndOfAPinchEndsIt() {
         HiveViewState state;
         ConsoleCapture console;
         state.pinchUpdated(0.1); // not pinching: ignored
         QVERIFY(console.lines().isEmpty());
-        for (int i = 0; i < 3; ++i) {
+        // Each pinch halves at most: 1, 0.5, then the floor, where the next one leaves it.
+        const QList<double> kept = {0.5, 0.1, 0.1};
+        for (double expected : kept) {
             state.setPinching(true);
             state.pinchUpdated(0.1);
+            // While the pinch runs the grid is drawn no smaller than the floor either.
+            QCOMPARE(state.gridScale(), std::max(0.1, state.finalScale() - 0.5));
             state.setPinching(false);
+            QCOMPARE(state.finalScale(), expected);
+            QCOMPARE(state.gridScale(), expected);
         }
-        QCOMPARE(state.finalScale(), -0.5);
         QCOMPARE(state.currentScale(), 0.0);
         QCOMPARE(console.lines().size(), 12);
         QCOMPARE(console.lines().at(2), QStringLiteral("Final scale updated to: 0.5"));
+        // What is printed is what is kept.
+        QCOMPARE(console.lines().at(6), QStringLiteral("Final scale updated to: 0.1"));
+        QCOMPARE(console.lines().at(10), QStringLiteral("Final scale updated to: 0.1"));
+    }
+
+    void wheelNotchesOutStopAtTheFloor_data() {
+        QTest::addColumn<int>("out");
+        QTest::addColumn<int>("in");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("ten out: the floor, not nothing") << 10 << 0 << 0.1;
+        QTest::newRow("thirteen out: the floor, not upside down") << 13 << 0 << 0.1;
+        QTest::newRow("thirteen out, one back in") << 13 << 1 << 0.2;
+        QTest::newRow("four out") << 4 << 0 << 0.6;
+    }
+    void wheelNotchesOutStopAtTheFloor() {
+        QFETCH(int, out);
+        QFETCH(int, in);
+        QFETCH(double, scale);
+        HiveViewState state;
+        ConsoleCapture console;
+        for (int notch = 0; notch < out; ++notch)
+            state.wheelZoomed(QPoint(0, -120));
+        for (int notch = 0; notch < in; ++notch)
+            state.wheelZoomed(QPoint(0, 120));
+        QVERIFY2(qAbs(state.finalScale() - scale) < 1e-9, qPrintable(QString::number(state.finalScale())));
+        QVERIFY(state.finalScale() >= 0.1);
+        QCOMPARE(state.gridScale(), state.finalScale());
+        const QString printed = console.lines().at(console.lines().size() - 2);
+        QVERIFY(printed.startsWith(QStringLiteral("Final scale updated to: ")));
+        QCOMPARE(printed.mid(24).toDouble(), state.finalScale());
     }
 
     void ctrlWheelZoomsANotchAtATime() {
@@ -314,8 +352,9 @@ private Q_SLOTS:
         state.pinchUpdated(0.5);
         const QList<qsizetype> zoomedOut = state.cells()->builtSlots();
         QVERIFY(zoomedOut.size() > near);
-        // Between its steps the end counts the pinch twice (a scale of 0, nothing in
-        // view); what it ends on is the zoom of the pinch, and so are the bubbles.
+        // Between its steps the end counts the pinch twice (down to the floor, where
+        // every bubble is in view); what it ends on is the zoom of the pinch, and so
+        // are the bubbles.
         QSignalSpy removed(state.cells(), &QAbstractItemModel::rowsRemoved);
         QSignalSpy reset(state.cells(), &QAbstractItemModel::modelReset);
         state.setPinching(false);
@@ -394,6 +433,38 @@ private Q_SLOTS:
         BadgeState badge;
         badge.setValue(12);
         QCOMPARE(badge.text(), QStringLiteral("12"));
+    }
+
+    void shadowsFallRoundTheBubbleAndItsBadge() {
+        using Fill = BubbleShadow::Fill;
+        // A square of the bubble and 3 points all round; at 2 pixels a point, twice that.
+        const QImage plain = BubbleShadow::second(Fill::initials, QSizeF(), 1);
+        QCOMPARE(plain.size(), QSize(106, 106));
+        QCOMPARE(BubbleShadow::second(Fill::initials, QSizeF(), 2).size(), QSize(212, 212));
+        const auto alpha = [](const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)); };
+        // Round the circle (it spans 3 to 103) alike left and right, above and
+        // below, darkest at its edge, nothing in the corners beyond its reach.
+        for (int d = 0; d < 53; ++d) {
+            QCOMPARE(alpha(plain, d, 53), alpha(plain, 105 - d, 53));
+            QCOMPARE(alpha(plain, 53, d), alpha(plain, 53, 105 - d));
+        }
+        QVERIFY(alpha(plain, 3, 53) > alpha(plain, 1, 53));
+        QVERIFY(alpha(plain, 1, 53) > 0);
+        QCOMPARE(alpha(plain, 10, 10), 0);
+        QCOMPARE(alpha(plain, 104, 11), 0);
+
+        // A badge at the top-right corner, where it stands out of the circle, casts
+        // its shadow there too.
+        const QImage badged = BubbleShadow::second(Fill::initials, QSizeF(24, 16), 1);
+        QVERIFY(alpha(badged, 104, 11) > 0);
+        QCOMPARE(alpha(badged, 1, 53), alpha(plain, 1, 53));
+
+        // The circle's own shadow shows through the initials' blue; over a photo,
+        // which hid it, only beside the circle.
+        QVERIFY(alpha(BubbleShadow::first(Fill::initials, 1), 53, 53) > 0);
+        QCOMPARE(alpha(BubbleShadow::first(Fill::photo, 1), 53, 53), 0);
+        QCOMPARE(alpha(BubbleShadow::first(Fill::photo, 1), 1, 53),
+                 alpha(BubbleShadow::first(Fill::initials, 1), 1, 53));
     }
 
     void photoCoversTheCircleCentred_data() {

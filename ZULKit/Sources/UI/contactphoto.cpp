@@ -20,16 +20,19 @@ QRectF ContactPhoto::fillRect(QSizeF imageSize, QSizeF size) {
 }
 
 void ContactPhoto::paint(QPainter* painter) {
-    const QSizeF size(width(), height());
-    const QRectF target = fillRect(m_image.size(), size);
+    paintCircle(painter, m_image, QSizeF(width(), height()));
+}
+
+void ContactPhoto::paintCircle(QPainter* painter, const QImage& image, QSizeF size) {
+    const QRectF target = fillRect(image.size(), size);
     if (target.isEmpty())
         return;
     // Filling the circle with the photo as its brush keeps the edge antialiased,
     // which a clip path would not.
     QTransform transform;
     transform.translate(target.x(), target.y());
-    transform.scale(target.width() / m_image.width(), target.height() / m_image.height());
-    QBrush brush(m_image);
+    transform.scale(target.width() / image.width(), target.height() / image.height());
+    QBrush brush(image);
     brush.setTransform(transform);
     painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     painter->setPen(Qt::NoPen);

@@ -24,6 +24,8 @@ public:
 
     // Where the photo is drawn for a square of `size`: covering it, centred.
     [[nodiscard]] static QRectF fillRect(QSizeF imageSize, QSizeF size);
+    // Draws `image` as the item draws it, in a circle filling a square of `size`.
+    static void paintCircle(QPainter* painter, const QImage& image, QSizeF size);
 
     void paint(QPainter* painter) override;
 
