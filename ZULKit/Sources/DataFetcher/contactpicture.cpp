@@ -24,7 +24,8 @@ using ContactPicture::maximumDeclaredPixels;
 struct Cost {
     const char* format; // the image reader's name for it
     QSize size;         // the pixels the reader decodes before any scaling
-    std::int64_t bytes; // the memory decoding takes at the size asked for
+    QSize wanted;       // the size it is read to, which the memory was worked out for
+    std::int64_t bytes; // the memory decoding takes at that size
 };
 
 std::int64_t pixelsOf(QSize size) {
@@ -193,7 +194,7 @@ std::optional<Cost> jpegCost(QByteArrayView data, int side) {
     if (made != wanted)
         bytes +=
             (grey ? convertedCopy(made, 1, 4) : 0) + bytesOfPixels(wanted) + (grey ? pixelsOf(wanted) : 0);
-    return Cost{"jpeg", frame->size, bytes};
+    return Cost{"jpeg", frame->size, wanted, bytes};
 }
 
 // ---- PNG -------------------------------------------------------------------------
@@ -278,7 +279,7 @@ std::optional<Cost> pngCost(QByteArrayView data, int side) {
     }
     if (whole > ContactPicture::maximumWholeBytes)
         return std::nullopt;
-    return Cost{"png", size, whole + small + rows};
+    return Cost{"png", size, wanted, whole + small + rows};
 }
 
 // The PNG `data` with only the chunks its pixels are made of: the header, the
@@ -438,7 +439,7 @@ std::optional<Cost> gifCost(QByteArrayView data, int side) {
     }
     if (whole > ContactPicture::maximumWholeBytes)
         return std::nullopt;
-    return Cost{"gif", screen, whole + small};
+    return Cost{"gif", screen, wanted, whole + small};
 }
 
 // ---- Any photo -------------------------------------------------------------------
@@ -477,9 +478,8 @@ std::optional<QImage> decode(const QByteArray& data, int side, std::int64_t budg
     // Only the decoder of the format the bytes were found to be: no other sees them.
     QImageReader reader(&buffer, cost->format);
     reader.setAutoDetectImageFormat(false);
-    const QSize wanted = coveringSize(cost->size, side);
-    if (wanted != cost->size)
-        reader.setScaledSize(wanted);
+    if (cost->wanted != cost->size)
+        reader.setScaledSize(cost->wanted);
     QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
