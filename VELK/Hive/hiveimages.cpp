@@ -107,11 +107,6 @@ void HiveImages::releasePhoto(const QImage& photo) {
         g_photos.erase(held);
 }
 
-int HiveImages::heldPhotos() {
-    const std::lock_guard lock(g_photosMutex);
-    return int(g_photos.size());
-}
-
 QUrl HiveImages::firstShadowSource(BubbleShadow::Fill fill) {
     return address(kShadow + kFirst + QLatin1Char('/') + fillName(fill));
 }

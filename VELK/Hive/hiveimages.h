@@ -30,8 +30,6 @@ public:
     // The address of the photo's picture; it is served until every holder has let it go.
     [[nodiscard]] static QUrl holdPhoto(const QImage& photo);
     static void releasePhoto(const QImage& photo);
-    // How many distinct photos are held.
-    [[nodiscard]] static int heldPhotos();
 
     // The addresses of the shadows of a bubble with that fill (and badge).
     [[nodiscard]] static QUrl firstShadowSource(BubbleShadow::Fill fill);
