@@ -3,9 +3,9 @@
 #include "dependencies.h"
 #include "messagegroupsfetcher.h"
 #include "messagesfetcher.h"
+#include "probesupport.h"
 
 #include <sys/resource.h>
-#include <time.h>
 
 #include <algorithm>
 
@@ -109,9 +109,6 @@ LaunchProbe::Report LaunchProbe::report() const {
     report.userSeconds = seconds(usage.ru_utime);
     report.systemSeconds = seconds(usage.ru_stime);
     report.peakResidentMegabytes = usage.ru_maxrss / 1024.0;
-    clockid_t mainClock{};
-    timespec mainTime{};
-    if (pthread_getcpuclockid(m_mainThread, &mainClock) == 0 && clock_gettime(mainClock, &mainTime) == 0)
-        report.mainThreadSeconds = mainTime.tv_sec + mainTime.tv_nsec / 1e9;
+    report.mainThreadSeconds = ProbeSupport::threadCpuSeconds(m_mainThread);
     return report;
 }

@@ -24,6 +24,7 @@
 #include "inputprobe.h"
 #include "launchprobe.h"
 #include "messagegroupsfetcher.h"
+#include "probesupport.h"
 #include "qtdesktopshell.h"
 #include "restprobe.h"
 #include "velkapp.h"
@@ -192,11 +193,6 @@ Figures runChild(const QStringList& arguments, const QProcessEnvironment& enviro
     return figures;
 }
 
-double median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[values.size() / 2];
-}
-
 // The application's environment: everything it reads and writes stays inside the
 // home, offscreen unless the tool was started on another platform. Without
 // keepSettings the launch starts from fresh settings.
@@ -242,7 +238,7 @@ int runParent(const QString& home, int seconds, int queryRuns, bool keepSettings
         cpus.append(bare.value(QStringLiteral("cpu")).toDouble());
         rows = bare.value(QStringLiteral("rows"));
     }
-    const double queryCpu = median(cpus);
+    const double queryCpu = ProbeSupport::median(cpus);
 
     const QProcessEnvironment environment = launchEnvironment(home, keepSettings);
 
@@ -257,8 +253,8 @@ int runParent(const QString& home, int seconds, int queryRuns, bool keepSettings
 
     out << "home                      " << home << " (chat.db " << QFileInfo(database).size() / (1024 * 1024)
         << " MB)\n"
-        << "bare unanswered query     " << number(median(walls), 2) << " s wall, " << number(queryCpu, 2)
-        << " s CPU (median of " << queryRuns << "), " << rows << " rows\n"
+        << "bare unanswered query     " << number(ProbeSupport::median(walls), 2) << " s wall, "
+        << number(queryCpu, 2) << " s CPU (median of " << queryRuns << "), " << rows << " rows\n"
         << "launch window             " << number(launch.value(QStringLiteral("seconds")).toDouble(), 1)
         << " s, " << environment.value(QStringLiteral("QT_QPA_PLATFORM"))
         << (keepSettings ? ", settings of the last run" : ", fresh settings") << '\n'
@@ -532,7 +528,8 @@ int main(int argc, char** argv) {
     parser.addOption(hive);
     parser.addPositionalArgument(QStringLiteral("home"), QStringLiteral("A home the demo-home tool wrote."));
     parser.process(app);
-    if (!RestProbe::passOption(parser) || !HiveZoomProbe::passOption(parser) || !InputProbe::passOptions(parser))
+    if (!RestProbe::passOption(parser) || !HiveZoomProbe::passOption(parser) ||
+        !InputProbe::passOptions(parser))
         parser.showHelp(2);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
