@@ -209,7 +209,7 @@ QString noCardReason(const VCardReader::Result& result) {
 }
 
 std::shared_ptr<const QList<Contact>> readFile(const QByteArray& nativePath, const FileIdentity& identity,
-                                               const FileAccess& access) {
+                                               const FileAccess& access, const std::stop_token& stop) {
     const QString path = QFile::decodeName(nativePath);
     if (const int error = access.readAccess(path, false); error != 0) {
         logger().error("Skipped the address-book file %s: %{public}s", path, errorText(error));
@@ -231,7 +231,9 @@ std::shared_ptr<const QList<Contact>> readFile(const QByteArray& nativePath, con
         logger().error("Skipped the address-book file %s: it grew past the size of an address book", path);
         return nullptr;
     }
-    VCardReader::Result result = VCardReader::read(data);
+    VCardReader::Result result = VCardReader::read(data, stop);
+    if (result.stopped)
+        throw Stopped();
     cache().filesRead.fetch_add(1);
     if (result.contacts.isEmpty() && !data.isEmpty()) {
         // Everyone in the file would vanish from the interface without a word.
@@ -271,7 +273,7 @@ std::shared_ptr<const Snapshot> buildSnapshot(const QList<std::shared_ptr<const 
     return snapshot;
 }
 
-void refresh(FolderState& state, const FileAccess& access, bool watching) {
+void refresh(FolderState& state, const FileAccess& access, bool watching, const std::stop_token& stop) {
     state.closeWatch();
     if (watching) {
         state.watchDescriptor = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -290,7 +292,9 @@ void refresh(FolderState& state, const FileAccess& access, bool watching) {
         if (cached != state.files.cend() && cached->identity == file.identity) {
             entry = *cached;
         } else {
-            entry = {file.identity, readFile(file.path, file.identity, access)};
+            if (stop.stop_requested())
+                throw Stopped();
+            entry = {file.identity, readFile(file.path, file.identity, access, stop)};
             changed = true;
         }
         if (entry.contacts)
@@ -304,7 +308,8 @@ void refresh(FolderState& state, const FileAccess& access, bool watching) {
 
 } // namespace
 
-std::shared_ptr<const Snapshot> AddressBookCache::snapshot(const QString& folder) {
+std::shared_ptr<const Snapshot> AddressBookCache::snapshot(const QString& folder,
+                                                           const std::stop_token& stop) {
     Cache& shared = cache();
     std::lock_guard lock(shared.mutex);
     auto found = std::find_if(shared.folders.begin(), shared.folders.end(),
@@ -324,7 +329,7 @@ std::shared_ptr<const Snapshot> AddressBookCache::snapshot(const QString& folder
         try {
             if (access->readAccess(folder, true) != 0)
                 throw Error::authorizationDenied();
-            refresh(state, *access, shared.watching);
+            refresh(state, *access, shared.watching, stop);
             state.checkedWith = access;
         } catch (...) {
             // The next access starts over rather than trusting a half-made watch.

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 
 namespace Contacts::detail {
 
@@ -36,8 +37,9 @@ class AddressBookCache {
 public:
     // The address book in `folder` as it is now. Unreadable files and subfolders are
     // skipped and logged. Throws Error: authorizationDenied when the folder is missing
-    // or may not be read, dataAccessError when it cannot be listed.
-    static std::shared_ptr<const Snapshot> snapshot(const QString& folder);
+    // or may not be read, dataAccessError when it cannot be listed; Stopped when `stop`
+    // comes while files are read (between two files or two cards of one).
+    static std::shared_ptr<const Snapshot> snapshot(const QString& folder, const std::stop_token& stop = {});
 
     // Tests and benchmarks: forget everything; turn watching off to exercise the
     // listing path; count the files parsed so far.

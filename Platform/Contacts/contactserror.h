@@ -32,4 +32,10 @@ private:
     QString m_localizedDescription;
 };
 
+// Thrown by a look-up whose caller asked it to stop before it had an answer.
+class Stopped : public std::runtime_error {
+public:
+    Stopped() : std::runtime_error("The address-book look-up was stopped.") {}
+};
+
 } // namespace Contacts

@@ -100,11 +100,14 @@ QList<Contact> ContactStore::unifiedContacts(const Predicate& predicate,
 }
 
 QList<QList<Contact>> ContactStore::unifiedContacts(const QList<Predicate>& predicates,
-                                                    const QList<ContactKey>& keys) const {
-    const auto snapshot = detail::AddressBookCache::snapshot(m_folder);
+                                                    const QList<ContactKey>& keys,
+                                                    const std::stop_token& stop) const {
+    const auto snapshot = detail::AddressBookCache::snapshot(m_folder, stop);
     QList<QList<Contact>> answers;
     answers.reserve(predicates.size());
     for (const Predicate& predicate : predicates) {
+        if (stop.stop_requested())
+            throw Stopped();
         QList<int> positions;
         switch (predicate.kind()) {
         case Predicate::Kind::emailAddress:

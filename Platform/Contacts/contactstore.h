@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <stop_token>
 
 namespace Contacts {
 
@@ -63,8 +64,12 @@ public:
                                                  const QList<ContactKey>& keys) const;
     // The answers for several predicates, in their order, from one look at the address
     // book: what one call per predicate gives, without the cost of each call's look.
+    // Throws as above, and Stopped once `stop` is asked for before the answers are
+    // all there: a large book takes seconds to read, which a caller that quits
+    // should not have to wait for.
     [[nodiscard]] QList<QList<Contact>> unifiedContacts(const QList<Predicate>& predicates,
-                                                        const QList<ContactKey>& keys) const;
+                                                        const QList<ContactKey>& keys,
+                                                        const std::stop_token& stop = {}) const;
 
     // Calls `block` once per contact in store order, before it returns; the block may
     // set `stop`. Throws as unifiedContacts does, before calling the block.

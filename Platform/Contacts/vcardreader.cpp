@@ -464,7 +464,7 @@ bool isVCardMarker(QByteArrayView value) {
 
 } // namespace
 
-Result read(QByteArrayView data) {
+Result read(QByteArrayView data, const std::stop_token& stop) {
     Result result;
     QByteArray transcoded;
     const std::optional<QStringConverter::Encoding> utf16 = utf16Encoding(data);
@@ -504,6 +504,10 @@ Result read(QByteArrayView data) {
 
         if (property == Property::begin) {
             if (isVCardMarker(value)) {
+                if (stop.stop_requested()) {
+                    result.stopped = true;
+                    return result;
+                }
                 if (card)
                     ++result.skippedCards;
                 card.emplace();

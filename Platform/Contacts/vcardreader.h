@@ -5,6 +5,8 @@
 #include <QByteArrayView>
 #include <QList>
 
+#include <stop_token>
+
 // Reads the cards of one vCard file (versions 2.1, 3.0 and 4.0) as address books
 // write them: UTF-8 or UTF-16 (told by its byte-order mark, or without one by its
 // zero bytes), any line ends (LF, CR LF, CR CR LF, CR), several cards per file (also
@@ -28,8 +30,11 @@ struct Result {
     int skippedCards = 0;      // cards without END
     int droppedProperties = 0; // properties read without their unreadable value
     bool blank = true;         // nothing but white space and byte-order marks
+    bool stopped = false;      // `stop` came before the end: the cards after it are missing
 };
 
-[[nodiscard]] Result read(QByteArrayView data);
+// `stop` is looked at before each card, so that a large file need not be read to
+// its end by someone who no longer wants it.
+[[nodiscard]] Result read(QByteArrayView data, const std::stop_token& stop = {});
 
 } // namespace Contacts::VCardReader

@@ -25,5 +25,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     VELKApp app(std::make_unique<QtDesktopShell>(), VELKApp::Environment::live());
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    VELKApp::endNowIfWorkRuns(code);
+    return code;
 }

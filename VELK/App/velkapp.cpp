@@ -4,10 +4,12 @@
 #include "appdelegate.h"
 #include "checkforupdatesview.h"
 #include "defaults.h"
+#include "defaultsstore.h"
 #include "desktopshell.h"
 #include "mixpanel.h"
 #include "standardupdatercontroller.h"
 #include "terminationsignals.h"
+#include "unfinishedwork.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -16,6 +18,9 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QWindow>
+
+#include <cstdio>
+#include <cstdlib>
 
 StandardUpdaterController* updaterController = nullptr;
 
@@ -132,6 +137,15 @@ void VELKApp::buildSystemCommands() {
 
 QKeySequence VELKApp::resetShortcut() {
     return QKeySequence(Qt::CTRL | Qt::ALT | Qt::META | Qt::Key_R);
+}
+
+void VELKApp::endNowIfWorkRuns(int code) {
+    if (!UnfinishedWork::any())
+        return;
+    (void)DefaultsStore::standard().waitForWrites();
+    (void)DefaultsStore::configuration().waitForWrites();
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 QKeySequence VELKApp::quitShortcut() {

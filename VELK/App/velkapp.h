@@ -60,6 +60,13 @@ public:
     // The key combination of "Quit VELK": Command-Q as this desktop's keys name it.
     [[nodiscard]] static QKeySequence quitShortcut();
 
+    // Called once the event loop has ended with `code`. Work on the process's own
+    // threads that did not stop when the application quit (an address-book read held
+    // up by its disk, a long photo decode) still reads statics that the process
+    // destroys after main returns; then the process ends here, once its settings are
+    // on disk, destroying nothing. Returns when no such work runs.
+    static void endNowIfWorkRuns(int code);
+
 private:
     void buildAppInfoCommands();
     void buildSystemCommands();

@@ -1,5 +1,7 @@
 #include "contactpictures.h"
 
+#include "unfinishedwork.h"
+
 #include <QCoroFuture>
 #include <QGuiApplication>
 #include <QPointer>
@@ -82,6 +84,7 @@ QCoro::Task<void> ContactPictures::prepare(QList<QByteArray> photos) {
 
 QFuture<std::optional<QImage>> ContactPictures::startDecoding(const QByteArray& photo, int side) const {
     return QtConcurrent::run(m_pool, [decoder = m_decoder, stopped = m_stopped, photo, side] {
+        const UnfinishedWork running;
         // Once the application quits, the photos still waiting go undecoded.
         return stopped->load() ? std::nullopt : decoder(photo, side);
     });

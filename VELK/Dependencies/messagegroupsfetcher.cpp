@@ -5,6 +5,7 @@
 #include "genericdbfetcher.h"
 #include "homefolder.h"
 #include "tasks.h"
+#include "unfinishedwork.h"
 
 #include <QCoroFuture>
 #include <QImage>
@@ -79,13 +80,21 @@ MessageGroupsFetcher::MessageGroupsFetcher(const QString& messagesFolder, double
     m_fileEventMonitor = std::make_unique<FileEventMonitor>(
         QStringList{expandTilde(messagesFolder)}, [this] { handleFileEvents(); }, latency);
     m_dismissedMessageIDsQueue.sync([this] { loadDismissedMessageIDs(); });
+    if (const QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] { stopLookUps(); });
 }
 
 MessageGroupsFetcher::~MessageGroupsFetcher() {
-    // A look-up still under way keeps its pool, which is never deleted; its result goes nowhere.
-    m_lookUps->clear();
-    if (m_lookUps->waitForDone(0))
+    // A look-up that does not stop in time keeps its pool, which is never deleted;
+    // its result goes nowhere.
+    if (stopLookUps())
         delete m_lookUps;
+}
+
+bool MessageGroupsFetcher::stopLookUps(std::chrono::milliseconds wait) {
+    m_stopLookUps.request_stop();
+    m_lookUps->clear();
+    return m_lookUps->waitForDone(int(wait.count()));
 }
 
 const QList<Contacts::ContactKey>& MessageGroupsFetcher::contactKeysToFetch() {
@@ -165,10 +174,11 @@ QCoro::Task<void> MessageGroupsFetcher::fetchAndPublish(std::int64_t days) {
         co_return;
     ++m_fetchesEnded;
     auto grouping = groupMessagesWithPictures(std::move(messages));
-    QList<MessageGroup> groups = co_await grouping;
-    if (!self)
+    std::optional<QList<MessageGroup>> groups = co_await grouping;
+    // A stopped look-up knows nobody: the list it would make is no news.
+    if (!self || !groups)
         co_return;
-    setMessageGroups(std::move(groups));
+    setMessageGroups(std::move(*groups));
 }
 
 void MessageGroupsFetcher::retryWhenQuiet() {
@@ -182,21 +192,32 @@ void MessageGroupsFetcher::retryWhenQuiet() {
     });
 }
 
-QCoro::Task<QList<MessageGroup>> MessageGroupsFetcher::groupMessagesWithPictures(QList<Message> messages) {
+QCoro::Task<std::optional<QList<MessageGroup>>>
+MessageGroupsFetcher::groupMessagesWithPictures(QList<Message> messages) {
     const QPointer<MessageGroupsFetcher> self(this);
     // Reading the cards decodes every photo they hold from text: a book of camera
     // photos takes seconds, so it is read off the main thread too (the store is made for any thread).
-    QFuture<QHash<QString, Sender>> lookUp =
-        QtConcurrent::run(m_lookUps, [messages] { return lookUpSenders(messages); });
-    QHash<QString, Sender> senders = co_await lookUp;
-    if (!self)
-        co_return {};
-    auto decoding = m_pictures->prepare(photos(senders));
+    QFuture<std::optional<QHash<QString, Sender>>> lookUp =
+        QtConcurrent::run(m_lookUps, [messages, stop = m_stopLookUps.get_token()] {
+            const UnfinishedWork running;
+            std::optional<QHash<QString, Sender>> senders;
+            if (stop.stop_requested())
+                return senders;
+            try {
+                senders = lookUpSenders(messages, stop);
+            } catch (const Contacts::Stopped&) {
+            }
+            return senders;
+        });
+    std::optional<QHash<QString, Sender>> senders = co_await lookUp;
+    if (!self || !senders)
+        co_return std::nullopt;
+    auto decoding = m_pictures->prepare(photos(*senders));
     co_await decoding;
     if (!self)
-        co_return {};
+        co_return std::nullopt;
     // Dismissals made meanwhile count: the messages are filtered only now.
-    co_return groupMessages(messages, std::move(senders));
+    co_return groupMessages(messages, std::move(*senders));
 }
 
 QList<QByteArray> MessageGroupsFetcher::photos(const QHash<QString, Sender>& senders) {
@@ -238,7 +259,7 @@ QList<Message> MessageGroupsFetcher::filterDismissedMessages(const QList<Message
 }
 
 QHash<QString, MessageGroupsFetcher::Sender>
-MessageGroupsFetcher::lookUpSenders(const QList<Message>& messages) {
+MessageGroupsFetcher::lookUpSenders(const QList<Message>& messages, const std::stop_token& stop) {
     // One look-up per sender, all against one look at the address book: a sender's
     // later messages would only repeat the answer for the first, and the book does
     // not change within a pass.
@@ -258,7 +279,7 @@ MessageGroupsFetcher::lookUpSenders(const QList<Message>& messages) {
                               : Contacts::Predicate::matchingPhoneNumber(Contacts::PhoneNumber(sender)));
     }
     QList<std::optional<Contacts::Contact>> contacts =
-        firstContacts(Contacts::ContactStore(), predicates, contactKeysToFetch());
+        firstContacts(Contacts::ContactStore(), predicates, contactKeysToFetch(), stop);
     for (qsizetype i = 0; i < order.size(); ++i)
         senders[order[i]].contact = std::move(contacts[i]);
     return senders;
@@ -281,14 +302,16 @@ void MessageGroupsFetcher::addMessage(const Message& message, Pass& pass) const 
 QList<std::optional<Contacts::Contact>>
 MessageGroupsFetcher::firstContacts(const Contacts::ContactStore& store,
                                     const QList<Contacts::Predicate>& predicates,
-                                    const QList<Contacts::ContactKey>& keys) {
+                                    const QList<Contacts::ContactKey>& keys, const std::stop_token& stop) {
     QList<std::optional<Contacts::Contact>> result(predicates.size());
     try {
-        const QList<QList<Contacts::Contact>> answers = store.unifiedContacts(predicates, keys);
+        const QList<QList<Contacts::Contact>> answers = store.unifiedContacts(predicates, keys, stop);
         for (qsizetype i = 0; i < answers.size(); ++i) {
             if (!answers[i].isEmpty())
                 result[i] = answers[i].first();
         }
+    } catch (const Contacts::Stopped&) {
+        throw;
     } catch (const std::exception&) {
         // No access or an unreadable address book: every sender counts as unknown.
     }

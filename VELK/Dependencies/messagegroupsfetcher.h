@@ -20,9 +20,11 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 // The application's one source of waiting conversations: asks the Messages reader
 // for the unanswered messages of the last `daysToFetch` days, leaves out what the
@@ -86,6 +88,12 @@ public:
     // The contacts' pictures, decoded off the main thread before a fetch groups.
     [[nodiscard]] ContactPictures& pictures() const { return *m_pictures; }
 
+    // Stops the address-book look-up under way, which then ends between two files or
+    // cards, and waits for it at most `wait`; no look-up runs after it, and no fetch
+    // publishes. Called when the application quits: a look-up that ran on would read
+    // the caches and settings the process destroys as it ends. True when none runs.
+    bool stopLookUps(std::chrono::milliseconds wait = std::chrono::milliseconds(1000));
+
 Q_SIGNALS:
     void messageGroupsChanged();
     void daysToFetchChanged();
@@ -116,23 +124,28 @@ private:
         QHash<QString, Sender> senders;
         QList<MessageGroup> groups;
     };
-    // Looks up every sender of the messages, each once.
-    [[nodiscard]] static QHash<QString, Sender> lookUpSenders(const QList<Message>& messages);
+    // Looks up every sender of the messages, each once. Throws Contacts::Stopped when
+    // `stop` comes first.
+    [[nodiscard]] static QHash<QString, Sender> lookUpSenders(const QList<Message>& messages,
+                                                              const std::stop_token& stop = {});
     // The photos of the senders' cards.
     [[nodiscard]] static QList<QByteArray> photos(const QHash<QString, Sender>& senders);
     // groupMessages() with the senders looked up already.
     [[nodiscard]] QList<MessageGroup> groupMessages(const QList<Message>& messages,
                                                     QHash<QString, Sender> senders) const;
-    // groupMessages(), with the photos of new cards decoded on the pool first.
-    [[nodiscard]] QCoro::Task<QList<MessageGroup>> groupMessagesWithPictures(QList<Message> messages);
+    // groupMessages(), with the photos of new cards decoded on the pool first; none
+    // when the look-up was stopped.
+    [[nodiscard]] QCoro::Task<std::optional<QList<MessageGroup>>>
+    groupMessagesWithPictures(QList<Message> messages);
     void addMessage(const Message& message, Pass& pass) const;
     [[nodiscard]] static QList<MessageGroup> trimGroupsAfterLastAssociatedMessage(QList<MessageGroup> groups);
     [[nodiscard]] static QList<Message> sortMessagesByDate(const QList<Message>& messages);
     [[nodiscard]] QList<MessageGroup> groupsContaining(const QList<std::int64_t>& messageIDs) const;
-    // The first contact matching each predicate; none for all when the book cannot be read.
+    // The first contact matching each predicate; none for all when the book cannot be
+    // read. Throws Contacts::Stopped when `stop` comes first.
     [[nodiscard]] static QList<std::optional<Contacts::Contact>>
     firstContacts(const Contacts::ContactStore& store, const QList<Contacts::Predicate>& predicates,
-                  const QList<Contacts::ContactKey>& keys);
+                  const QList<Contacts::ContactKey>& keys, const std::stop_token& stop);
 
     QList<MessageGroup> m_messageGroups;
     std::int64_t m_daysToFetch = 3;
@@ -152,9 +165,11 @@ private:
     // every fetch: they are decoded once, by their bytes, and kept.
     ContactPictures* m_pictures;
     // The address book is read on a thread of its own, not on the shared pool: the
-    // process waits for that pool when it ends, and a book of camera photos takes
-    // seconds to read. Not a child: deleting a pool waits for its work.
+    // process waits for that pool whole when it ends, and a book of camera photos
+    // takes seconds to read; a quit stops the read instead. Not a child: deleting a
+    // pool waits for its work.
     QThreadPool* m_lookUps;
+    std::stop_source m_stopLookUps;
     MessagesFetcher m_messagesFetcher;
     std::shared_ptr<const DefaultsProtocol> m_defaults;
 };

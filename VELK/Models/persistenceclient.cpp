@@ -2,7 +2,9 @@
 
 #include "appsettingkeys.h"
 #include "dependencies.h"
+#include "unfinishedwork.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -81,10 +83,12 @@ void store(SharedState& state, const std::shared_ptr<const DefaultsProtocol>& de
 
 // The work of each operation, run on the worker in call order.
 QList<MessageGroup> readGroups(const SharedState& state) {
+    const UnfinishedWork running;
     return state.defaults()->get(SettingKeys::messageGroups());
 }
 
 QList<MessageGroup> appendGroup(SharedState& state, const MessageGroup& group) {
+    const UnfinishedWork running;
     const auto defaults = state.defaults();
     QList<MessageGroup> groups = defaults->get(SettingKeys::messageGroups());
     groups.append(group);
@@ -93,6 +97,7 @@ QList<MessageGroup> appendGroup(SharedState& state, const MessageGroup& group) {
 }
 
 QList<MessageGroup> removeGroup(SharedState& state, const MessageGroup& group) {
+    const UnfinishedWork running;
     const auto defaults = state.defaults();
     QList<MessageGroup> groups = defaults->get(SettingKeys::messageGroups());
     groups.removeIf([&group](const MessageGroup& stored) { return stored.id == group.id; });
@@ -104,6 +109,7 @@ QList<MessageGroup> removeGroup(SharedState& state, const MessageGroup& group) {
 // conversations as the list still stored, is not written: rewriting it only costs.
 void writeGroups(SharedState& state, const QList<MessageGroup>& groups,
                  const std::shared_ptr<const std::atomic<bool>>& replaced) {
+    const UnfinishedWork running;
     if (*replaced)
         return;
     const auto defaults = state.defaults();
@@ -133,6 +139,12 @@ PersistenceClient PersistenceClient::live() {
     // The state is kept alive by every operation still under way, also past the client.
     static const PersistenceClient client = [] {
         const auto state = std::make_shared<SharedState>();
+        // The settings the worker stores into are gone once the process has ended:
+        // the save under way (the last list, those before it are replaced) is let end
+        // first.
+        if (QCoreApplication* application = QCoreApplication::instance())
+            QObject::connect(application, &QCoreApplication::aboutToQuit, application,
+                             [state] { state->worker.waitForDone(1000); });
         return PersistenceClient{
             [state] {
                 state->ask(false);

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <stop_token>
 #include <unistd.h>
 
 using namespace Contacts;
@@ -287,6 +288,53 @@ private Q_SLOTS:
         writeFile(dir.filePath("d.vcf"), card("Cuatro"));
         QCOMPARE(allNames(ContactStore(dir.path(), "US")), QStringList{"Cuatro"});
         detail::AddressBookCache::setChangeWatching(true);
+    }
+
+    // A look-up asked to stop ends at the next file or card instead of reading the
+    // book to its end, and the next look-up reads it whole.
+    void aStoppedLookUpEndsBetweenFilesAndCards_data() {
+        QTest::addColumn<QString>("stoppedIn");
+        QTest::newRow("while a file is read") << "a.vcf";
+        QTest::newRow("while the folder is looked at") << "";
+    }
+    void aStoppedLookUpEndsBetweenFilesAndCards() {
+        QFETCH(QString, stoppedIn);
+        QTemporaryDir dir;
+        writeFile(dir.filePath("a.vcf"), card("One") + card("Two"));
+        writeFile(dir.filePath("b.vcf"), card("Three"));
+        std::stop_source stop;
+        // Asks to stop while the named file is about to be read (or the folder listed).
+        class Stopping final : public FileAccess {
+        public:
+            Stopping(std::stop_source stop, QString at) : m_stop(std::move(stop)), m_at(std::move(at)) {}
+            int readAccess(const QString& path, bool folder) const override {
+                if (m_at.isEmpty() ? folder : path.endsWith(m_at))
+                    m_stop.request_stop();
+                return SystemFileAccess().readAccess(path, folder);
+            }
+
+        private:
+            mutable std::stop_source m_stop;
+            QString m_at;
+        };
+        const std::int64_t before = detail::AddressBookCache::filesRead();
+        {
+            Dependencies::Override<FileAccessKey> access(std::make_shared<Stopping>(stop, stoppedIn));
+            const ContactStore store(dir.path(), "US");
+            QVERIFY_THROWS_EXCEPTION(
+                Stopped, (void)store.unifiedContacts({Predicate::matchingEmailAddress("one@example.com")},
+                                                     allKeys, stop.get_token()));
+        }
+        QCOMPARE(detail::AddressBookCache::filesRead() - before, 0);
+
+        // Nothing half read is kept.
+        QCOMPARE(allNames(ContactStore(dir.path(), "US")), (QStringList{"One", "Two", "Three"}));
+        QCOMPARE(detail::AddressBookCache::filesRead() - before, 2);
+        // A stop asked for before a look-up of a book already read still stops it.
+        QVERIFY_THROWS_EXCEPTION(Stopped,
+                                 (void)ContactStore(dir.path(), "US")
+                                     .unifiedContacts({Predicate::matchingEmailAddress("x@example.com")},
+                                                      allKeys, stop.get_token()));
     }
 
     void unreadableAndOversizedFilesAreSkippedAndLogged() {

@@ -7,6 +7,7 @@
 #include "messagegroupsfetcher.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QMutex>
 #include <QPromise>
@@ -283,21 +284,29 @@ private Q_SLOTS:
     }
 
     // The address book is read off the main thread, but not on the shared pool, which
-    // the process waits for whole when it ends: a quit does not wait for a slow book.
-    void quittingWaitsForNoAddressBookRead() {
+    // the process waits for whole when it ends; a quit stops the read instead, which
+    // ends at the next file, and the fetch publishes nothing (its look-up knows
+    // nobody), though its callers are let go.
+    void aQuitStopsTheAddressBookRead() {
         Fixture f;
-        // The first look at the book takes until the test lets it go.
+        // A second file, which a read that went on would come to.
+        QFile second(f.home.filePath(QStringLiteral(".local/share/contacts/more.vcf")));
+        QVERIFY(second.open(QIODevice::WriteOnly));
+        second.write(card("Cy", "", kStranger).toUtf8());
+        second.close();
+        // The first file's read takes until the test lets it go.
         class SlowBook final : public Contacts::FileAccess {
         public:
-            int readAccess(const QString&, bool) const override {
-                if (QThread::currentThread() != QCoreApplication::instance()->thread() && reads++ == 0) {
+            int readAccess(const QString& path, bool folder) const override {
+                if (folder)
+                    return 0;
+                if (files++ == 0) {
                     reading = true;
                     letGo.tryAcquire(1, 60000);
-                    reading = false;
                 }
-                return 0;
+                return Contacts::SystemFileAccess().readAccess(path, folder);
             }
-            mutable std::atomic<int> reads = 0;
+            mutable std::atomic<int> files = 0;
             mutable std::atomic<bool> reading = false;
             mutable QSemaphore letGo;
         };
@@ -305,15 +314,24 @@ private Q_SLOTS:
         const auto letGoAtTheEnd = qScopeGuard([book] { book->letGo.release(); });
         Dependencies::Override<Contacts::FileAccessKey> slowBook(book);
         f.reader->answer = [](std::int64_t) { return QList<Message>{message(1, kAda, 10)}; };
-        auto fetch = f.fetcher->fetchMessageGroups();
+        QSignalSpy published(f.fetcher.get(), &MessageGroupsFetcher::messageGroupsChanged);
+        const auto caller = startFetch(f.fetcher.get(), published);
         QTRY_VERIFY_WITH_TIMEOUT(book->reading.load(), 10000);
 
         // Every thread of the shared pool is free while the book is read.
         QVERIFY(QThreadPool::globalInstance()->waitForDone(0));
 
+        // The quit waits for the held read a moment only, and the read goes on past it.
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        QCoreApplication::exec();
         book->letGo.release();
-        TestSupport::await(std::move(fetch));
-        QCOMPARE(f.fetcher->messageGroups().size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(caller->publishedWhenDone >= 0, 10000);
+        QCOMPARE(caller->publishedWhenDone, 0);
+        QCOMPARE(book->files.load(), 1);
+        // Nor does a fetch asked for afterwards look anybody up.
+        TestSupport::await(f.fetcher->fetchMessageGroups());
+        QCOMPARE(published.count(), 0);
+        QCOMPARE(book->files.load(), 1);
     }
 
     void everyFetchMakesNewIdentifiers() {
