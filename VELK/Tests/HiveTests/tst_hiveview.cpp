@@ -3,6 +3,7 @@
 #include "viewharness.h"
 #include "workspace.h"
 
+#include <QPointer>
 #include <QQmlProperty>
 #include <QQuickPaintedItem>
 #include <QQuickWindow>
@@ -442,6 +443,56 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(names(), left, 10000);
         if (QQuickItem* diAgain = cellNamed(view, QStringLiteral("Di Fox")))
             QCOMPARE(lookOf(diAgain)->property("messageCount").toInt(), 1);
+    }
+
+    void aPressOnABubbleThatOutlivesTheHiveEndsQuietly_data() {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::newRow("a click") << Qt::LeftButton;
+        QTest::newRow("a right-click") << Qt::RightButton;
+    }
+    void aPressOnABubbleThatOutlivesTheHiveEndsQuietly() {
+        QFETCH(Qt::MouseButton, button);
+        auto workspace = std::make_shared<RecordingWorkspace>();
+        Dependencies::Override<WorkspaceKey> useWorkspace(workspace);
+        HiveWorld world(people());
+        world.answer(messages(4));
+        ViewHarness harness;
+        // The hive as the window holds it: a tab that another tab's choice takes down.
+        QVERIFY(harness.loadText(R"(
+import QtQuick
+import VELK.Hive
+Item {
+    id: host
+    required property HiveViewModel hiveViewModel
+    property bool hiveChosen: true
+    Repeater {
+        model: host.hiveChosen ? 1 : 0
+        delegate: HiveView {
+            objectName: "hiveView"
+            width: 600
+            height: 800
+            viewModel: host.hiveViewModel
+        }
+    }
+}
+)",
+                                 {{"hiveViewModel", QVariant::fromValue(&world.viewModel())}},
+                                 QSize(600, 800)));
+        QPointer<QQuickItem> hive = harness.find("hiveView");
+        QTRY_COMPARE_WITH_TIMEOUT(cells(hive).size(), 4, 10000);
+        harness.settle();
+        QSignalSpy menuRequests(hive->findChild<HiveViewState*>(), &HiveViewState::menuRequested);
+
+        // Pressed, the hive leaves the window before the release; the bubble, out of
+        // the window, is deleted only later, and the release comes to it first.
+        const QPoint bubble = centreOf(cellNamed(hive, QStringLiteral("Cy Twombly")));
+        QTest::mousePress(harness.window(), button, Qt::NoModifier, bubble);
+        harness.root()->setProperty("hiveChosen", false);
+        QVERIFY(hive && !hive->window());
+        QTest::mouseRelease(harness.window(), button, Qt::NoModifier, bubble);
+        QTRY_VERIFY_WITH_TIMEOUT(!hive, 10000);
+        QVERIFY(workspace->openedLinks().isEmpty());
+        QCOMPARE(menuRequests.count(), 0);
     }
 
     void buildsOnlyTheBubblesNearThePartInView() {
