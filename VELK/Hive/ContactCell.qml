@@ -14,7 +14,6 @@ Item {
     required property string contactName
     // A picture, or an empty one.
     required property var contactImage
-    required property int messageCount
     // The look of bubbles like this one, shared (BubbleLooks); none draws no ring.
     required property BubbleLook look
 

@@ -270,7 +270,6 @@ private Q_SLOTS:
         // Grid order: most messages first; slot 2 opens the second row.
         const QModelIndex first = cells->index(0);
         QCOMPARE(first.data(HiveCellsModel::ContactNameRole).toString(), QStringLiteral("Ada Lovelace"));
-        QCOMPARE(first.data(HiveCellsModel::MessageCountRole).toInt(), 2);
         QCOMPARE(first.data(HiveCellsModel::GroupIdRole).toString(), idOf(world.viewModel(), kAda));
         QVERIFY(!first.data(HiveCellsModel::ContactImageRole).value<QImage>().isNull());
         QVERIFY(cells->index(1).data(HiveCellsModel::ContactImageRole).value<QImage>().isNull());
