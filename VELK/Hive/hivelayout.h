@@ -45,8 +45,9 @@ public:
     [[nodiscard]] static double shadowPadding() { return BubbleShadow::padding; }
     // The initials circle lets a little of the material show through.
     [[nodiscard]] static double initialsOpacity() { return 0.8; }
-    // The shadows of a bubble with initials or a photo (BubbleShadow): the
-    // circle's own, and the whole bubble's with a badge of that size.
+    // The addresses HiveImages gives the shadows of a bubble with initials or a
+    // photo (BubbleShadow): the circle's own, and the whole bubble's with a badge
+    // of that size.
     Q_INVOKABLE static QUrl firstShadowSource(bool initials);
     Q_INVOKABLE static QUrl shadowSource(bool initials, QSizeF badgeSize);
     // The system font at 24, semibold.
