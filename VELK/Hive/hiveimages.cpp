@@ -63,7 +63,7 @@ QImage shadowPicture(const QString& id, const QSize& pixels) {
         return {};
     const BubbleShadow::Fill fill =
         parts.at(1) == kPhotoFill ? BubbleShadow::Fill::photo : BubbleShadow::Fill::initials;
-    const double ratio = pixels.width() / (HiveView::cellSize + 2 * BubbleShadow::padding);
+    const double ratio = pixels.width() / BubbleShadow::pictureSide;
     if (parts.at(0) == kFirst && parts.size() == 2)
         return BubbleShadow::first(fill, ratio);
     if (parts.at(0) == kSecond && parts.size() == 3) {
@@ -123,8 +123,7 @@ QImage HiveImages::requestImage(const QString& id, QSize* size, const QSize& req
         picture =
             photoPicture(id.mid(kPhoto.size()).toLongLong(), sizeAsked(requestedSize, HiveView::cellSize));
     else if (id.startsWith(kShadow))
-        picture = shadowPicture(id.mid(kShadow.size()),
-                                sizeAsked(requestedSize, HiveView::cellSize + 2 * BubbleShadow::padding));
+        picture = shadowPicture(id.mid(kShadow.size()), sizeAsked(requestedSize, BubbleShadow::pictureSide));
     if (size)
         *size = picture.size();
     return picture;

@@ -41,7 +41,7 @@ public:
     [[nodiscard]] static double shadowRadius() { return 3; }
     // The usual shadow: black at a third.
     [[nodiscard]] static QColor shadowColor() { return QColor::fromRgbF(0, 0, 0, 0.33f); }
-    // How far the shadow reaches beyond a bubble.
+    // BubbleShadow::padding, for the items that draw its pictures.
     [[nodiscard]] static double shadowPadding() { return BubbleShadow::padding; }
     // The initials circle lets a little of the material show through.
     [[nodiscard]] static double initialsOpacity() { return 0.8; }
