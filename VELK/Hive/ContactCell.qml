@@ -14,7 +14,6 @@ Item {
     required property string contactName
     // A picture, or an empty one.
     required property var contactImage
-    required property int messageCount
     // The look of bubbles like this one, shared (BubbleLooks); none draws no ring.
     required property BubbleLook look
 
@@ -40,17 +39,20 @@ Item {
         // Neighbouring hit boxes overlap by a little. Pressed there, the bubble
         // drawn last takes the press for itself, so the one beneath never sees
         // the release: one click, one bubble. A drag still pans: the grid's drag
-        // handler takes the press over once it moves far enough.
-        TapHandler {
-            objectName: "tapHandler"
-            gesturePolicy: TapHandler.ReleaseWithinBounds
-            onTapped: root.tapped()
+        // handler takes the press over once it moves far enough. Mouse areas, not
+        // tap handlers: a tap handler of Qt 6.4 whose press outlives the hive's
+        // place in the window (another tab chosen meanwhile) ends it with a
+        // warning, "QObject::disconnect: Unexpected nullptr parameter".
+        MouseArea {
+            objectName: "tapArea"
+            anchors.fill: parent
+            onClicked: root.tapped()
         }
-        TapHandler {
-            objectName: "contextMenuHandler"
+        MouseArea {
+            objectName: "contextMenuArea"
+            anchors.fill: parent
             acceptedButtons: Qt.RightButton
-            gesturePolicy: TapHandler.ReleaseWithinBounds
-            onTapped: root.contextMenuRequested()
+            onClicked: root.contextMenuRequested()
         }
     }
 

@@ -70,7 +70,6 @@ Item {
                         required property string groupId
                         required property string contactName
                         required property var contactImage
-                        required property int messageCount
                         required property real slotX
                         required property real slotY
 
@@ -94,7 +93,6 @@ Item {
                             scale: cellState.scale
                             contactName: cellContainer.contactName
                             contactImage: cellContainer.contactImage
-                            messageCount: cellContainer.messageCount
                             look: cellState.look as BubbleLook
                             onTapped: cellState.openConversation()
                             onContextMenuRequested: cellState.requestMenu()

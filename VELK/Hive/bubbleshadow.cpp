@@ -143,7 +143,7 @@ Plane bubbleMask(BubbleShadow::Fill fill, int side, double pixelRatio) {
 }
 
 int sideFor(double pixelRatio) {
-    return int(std::lround((HiveLayout::cellSize() + 2 * BubbleShadow::padding) * pixelRatio));
+    return int(std::lround(BubbleShadow::pictureSide * pixelRatio));
 }
 
 // The first shadow as the bubble's layer keeps it: in 8 bits.

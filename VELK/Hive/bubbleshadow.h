@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hiveview.h"
+
 #include <QImage>
 #include <QSizeF>
 
@@ -20,6 +22,8 @@ public:
     // picture is a square covering the bubble and this much all round, black with
     // the shadow's opacity, premultiplied, `pixelRatio` pixels per point.
     static constexpr double padding = 3;
+    // The side of each picture in points.
+    static constexpr double pictureSide = HiveView::cellSize + 2 * padding;
 
     // The circle's own shadow, which lies in the bubble's layer under the circle
     // and the badge. Under a photo, which is drawn beneath it, it is cut away.

@@ -73,8 +73,6 @@ QVariant HiveCellsModel::data(const QModelIndex& index, int role) const {
     case ContactImageRole:
         // An empty picture where there is none, so a delegate's property always gets an image.
         return group.contact && group.contact->image ? *group.contact->image : QImage();
-    case MessageCountRole:
-        return static_cast<int>(group.messages.size());
     case SlotXRole:
         return HiveView::slotPosition(m_columns, slot).x();
     case SlotYRole:
@@ -89,7 +87,6 @@ QHash<int, QByteArray> HiveCellsModel::roleNames() const {
         {GroupIdRole, "groupId"},
         {ContactNameRole, "contactName"},
         {ContactImageRole, "contactImage"},
-        {MessageCountRole, "messageCount"},
         {SlotXRole, "slotX"},
         {SlotYRole, "slotY"},
     };

@@ -21,7 +21,6 @@ public:
         GroupIdRole = Qt::UserRole + 1,
         ContactNameRole,
         ContactImageRole,
-        MessageCountRole,
         SlotXRole,
         SlotYRole,
     };

@@ -1,7 +1,7 @@
 #include "hiveimages.h"
 
 #include "contactphoto.h"
-#include "hivelayout.h"
+#include "hiveview.h"
 
 #include <QHash>
 #include <QPainter>
@@ -47,7 +47,7 @@ QImage photoPicture(qint64 key, const QSize& pixels) {
     if (photo.isNull())
         return {};
     // As the photo item paints it, at the size it is shown.
-    const double cell = HiveLayout::cellSize();
+    const double cell = HiveView::cellSize;
     QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
@@ -63,7 +63,7 @@ QImage shadowPicture(const QString& id, const QSize& pixels) {
         return {};
     const BubbleShadow::Fill fill =
         parts.at(1) == kPhotoFill ? BubbleShadow::Fill::photo : BubbleShadow::Fill::initials;
-    const double ratio = pixels.width() / (HiveLayout::cellSize() + 2 * BubbleShadow::padding);
+    const double ratio = pixels.width() / BubbleShadow::pictureSide;
     if (parts.at(0) == kFirst && parts.size() == 2)
         return BubbleShadow::first(fill, ratio);
     if (parts.at(0) == kSecond && parts.size() == 3) {
@@ -120,11 +120,10 @@ QUrl HiveImages::secondShadowSource(BubbleShadow::Fill fill, QSizeF badgeSize) {
 QImage HiveImages::requestImage(const QString& id, QSize* size, const QSize& requestedSize) {
     QImage picture;
     if (id.startsWith(kPhoto))
-        picture = photoPicture(id.mid(kPhoto.size()).toLongLong(),
-                               sizeAsked(requestedSize, HiveLayout::cellSize()));
+        picture =
+            photoPicture(id.mid(kPhoto.size()).toLongLong(), sizeAsked(requestedSize, HiveView::cellSize));
     else if (id.startsWith(kShadow))
-        picture = shadowPicture(id.mid(kShadow.size()),
-                                sizeAsked(requestedSize, HiveLayout::cellSize() + 2 * BubbleShadow::padding));
+        picture = shadowPicture(id.mid(kShadow.size()), sizeAsked(requestedSize, BubbleShadow::pictureSide));
     if (size)
         *size = picture.size();
     return picture;

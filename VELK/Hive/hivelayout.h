@@ -41,12 +41,13 @@ public:
     [[nodiscard]] static double shadowRadius() { return 3; }
     // The usual shadow: black at a third.
     [[nodiscard]] static QColor shadowColor() { return QColor::fromRgbF(0, 0, 0, 0.33f); }
-    // How far the shadow reaches beyond a bubble.
+    // BubbleShadow::padding, for the items that draw its pictures.
     [[nodiscard]] static double shadowPadding() { return BubbleShadow::padding; }
     // The initials circle lets a little of the material show through.
     [[nodiscard]] static double initialsOpacity() { return 0.8; }
-    // The shadows of a bubble with initials or a photo (BubbleShadow): the
-    // circle's own, and the whole bubble's with a badge of that size.
+    // The addresses HiveImages gives the shadows of a bubble with initials or a
+    // photo (BubbleShadow): the circle's own, and the whole bubble's with a badge
+    // of that size.
     Q_INVOKABLE static QUrl firstShadowSource(bool initials);
     Q_INVOKABLE static QUrl shadowSource(bool initials, QSizeF badgeSize);
     // The system font at 24, semibold.

@@ -224,20 +224,20 @@ void HiveViewState::openConversation(const QString& groupId) {
     m_viewModel->messagesFetcher().openConversation(found->contact->phoneNumber);
 }
 
-void HiveViewState::ghost(const QString& groupId) {
+void HiveViewState::requestMenu(const QString& groupId) {
     const MessageGroup* found = group(groupId);
     if (!found)
         return;
-    // A copy: dismissing may publish a new list before it returns.
-    const MessageGroup dismissed = *found;
-    m_viewModel->dismiss(dismissed);
-}
-
-void HiveViewState::requestMenu(const QString& groupId) {
-    m_menuGroupId = groupId;
+    m_menuGroup = *found;
     Q_EMIT menuRequested();
 }
 
 void HiveViewState::ghostMenuGroup() {
-    ghost(m_menuGroupId);
+    if (!m_menuGroup || !m_viewModel)
+        return;
+    // Taken out first: dismissing may publish a new list before it returns, and
+    // the group is dismissed once.
+    const MessageGroup dismissed = std::move(*m_menuGroup);
+    m_menuGroup.reset();
+    m_viewModel->dismiss(dismissed);
 }

@@ -16,6 +16,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <algorithm>
+#include <optional>
 
 // HiveView's own state: the columns it lays out, the pan and zoom the gestures
 // leave, which bubbles exist for the part of the grid in view, the fetch each
@@ -107,12 +108,11 @@ public:
 
     // Opens the group's conversation in the messaging application.
     Q_INVOKABLE void openConversation(const QString& groupId);
-    // Dismisses every message of the group.
-    Q_INVOKABLE void ghost(const QString& groupId);
-    // The context menu is asked for on the group's bubble; its "GHOST" ghosts that group.
+    // The context menu is asked for on the group's bubble; its "GHOST" dismisses
+    // every message that bubble showed, whatever lists come while the menu is open.
     Q_INVOKABLE void requestMenu(const QString& groupId);
     Q_INVOKABLE void ghostMenuGroup();
-    [[nodiscard]] const QString& menuGroupId() const { return m_menuGroupId; }
+    [[nodiscard]] const std::optional<MessageGroup>& menuGroup() const { return m_menuGroup; }
 
 Q_SIGNALS:
     void viewModelChanged();
@@ -157,5 +157,7 @@ private:
     HiveCellsModel* m_cells;
     BubbleLooks* m_looks;
     bool m_cellsHeld = false;
-    QString m_menuGroupId;
+    // A copy, not an id: every list published makes new ids, and a refresh while
+    // the menu is open would leave "GHOST" nothing to find.
+    std::optional<MessageGroup> m_menuGroup;
 };

@@ -3,6 +3,7 @@
 #include "viewharness.h"
 #include "workspace.h"
 
+#include <QPointer>
 #include <QQmlProperty>
 #include <QQuickPaintedItem>
 #include <QQuickWindow>
@@ -375,10 +376,32 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             harness.findObject(QStringLiteral("cellContextMenu"))->property("visible").toBool(), 10000);
         QCOMPARE(menuRequests.count(), 1);
-        QCOMPARE(state->menuGroupId(), above->parentItem()->property("groupId").toString());
+        QVERIFY(state->menuGroup());
+        QCOMPARE(state->menuGroup()->id, QUuid(above->parentItem()->property("groupId").toString()));
     }
 
-    void ghostDismissesTheSender() {
+    void ghostDismissesTheMessagesOfTheBubbleItWasOpenedOn_data() {
+        QTest::addColumn<bool>("refresh");
+        // What the reader answers from the new list on.
+        QTest::addColumn<QList<Message>>("waiting");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("no new list while the menu is open")
+            << false << messages(4) << QStringList{"Ada Lovelace", "Bob Stone", "Cy Twombly"};
+        // Every list published makes new groups, with new ids.
+        QTest::newRow("the same messages published again")
+            << true << messages(4) << QStringList{"Ada Lovelace", "Bob Stone", "Cy Twombly"};
+        QTest::newRow("a message from someone new")
+            << true << (messages(4) << message(11, phone(4), 200))
+            << QStringList{"Ada Lovelace", "Bob Stone", "Cy Twombly", "Ed Wood"};
+        // What she wrote after the menu opened was not on the bubble: it stays, alone.
+        QTest::newRow("a new message from her")
+            << true << (messages(4) << message(11, phone(3), 200))
+            << QStringList{"Ada Lovelace", "Bob Stone", "Cy Twombly", "Di Fox"};
+    }
+    void ghostDismissesTheMessagesOfTheBubbleItWasOpenedOn() {
+        QFETCH(bool, refresh);
+        QFETCH(QList<Message>, waiting);
+        QFETCH(QStringList, left);
         HiveWorld world(people());
         world.answer(messages(4));
         ViewHarness harness;
@@ -394,13 +417,82 @@ private Q_SLOTS:
         auto* ghost = menu->findChild<QQuickItem*>(QStringLiteral("ghostItem"));
         QVERIFY(ghost);
         QCOMPARE(ghost->property("text").toString(), QStringLiteral("GHOST"));
+        if (refresh) {
+            const QList<MessageGroup> before = world.viewModel().messageGroups();
+            world.fetch(waiting);
+            for (const MessageGroup& group : world.viewModel().messageGroups())
+                QVERIFY(!before.contains(group));
+            harness.settle();
+            QVERIFY(menu->property("opened").toBool());
+        }
+        QSignalSpy published(&world.viewModel(), &HiveViewModel::messageGroupsChanged);
         harness.click(ghost);
 
-        // Every message of Di (the four of phone 3) is dismissed and the grid refetches without her.
+        // Every message of Di the bubble showed (the four of phone 3) is dismissed
+        // and the grid refetches without them.
         QTRY_COMPARE_WITH_TIMEOUT(world.fetcher().dismissedMessageIDs(), (QSet<std::int64_t>{7, 8, 9, 10}),
                                   10000);
-        QTRY_COMPARE_WITH_TIMEOUT(cells(view).size(), 3, 10000);
-        QVERIFY(!cellNamed(view, QStringLiteral("Di Fox")));
+        QTRY_VERIFY_WITH_TIMEOUT(!published.isEmpty(), 10000);
+        const auto names = [view] {
+            QStringList result;
+            for (QQuickItem* cell : cells(view))
+                result.append(cell->property("contactName").toString());
+            result.sort();
+            return result;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(names(), left, 10000);
+        if (QQuickItem* diAgain = cellNamed(view, QStringLiteral("Di Fox")))
+            QCOMPARE(lookOf(diAgain)->property("messageCount").toInt(), 1);
+    }
+
+    void aPressOnABubbleThatOutlivesTheHiveEndsQuietly_data() {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::newRow("a click") << Qt::LeftButton;
+        QTest::newRow("a right-click") << Qt::RightButton;
+    }
+    void aPressOnABubbleThatOutlivesTheHiveEndsQuietly() {
+        QFETCH(Qt::MouseButton, button);
+        auto workspace = std::make_shared<RecordingWorkspace>();
+        Dependencies::Override<WorkspaceKey> useWorkspace(workspace);
+        HiveWorld world(people());
+        world.answer(messages(4));
+        ViewHarness harness;
+        // The hive as the window holds it: a tab that another tab's choice takes down.
+        QVERIFY(harness.loadText(R"(
+import QtQuick
+import VELK.Hive
+Item {
+    id: host
+    required property HiveViewModel hiveViewModel
+    property bool hiveChosen: true
+    Repeater {
+        model: host.hiveChosen ? 1 : 0
+        delegate: HiveView {
+            objectName: "hiveView"
+            width: 600
+            height: 800
+            viewModel: host.hiveViewModel
+        }
+    }
+}
+)",
+                                 {{"hiveViewModel", QVariant::fromValue(&world.viewModel())}},
+                                 QSize(600, 800)));
+        QPointer<QQuickItem> hive = harness.find("hiveView");
+        QTRY_COMPARE_WITH_TIMEOUT(cells(hive).size(), 4, 10000);
+        harness.settle();
+        QSignalSpy menuRequests(hive->findChild<HiveViewState*>(), &HiveViewState::menuRequested);
+
+        // Pressed, the hive leaves the window before the release; the bubble, out of
+        // the window, is deleted only later, and the release comes to it first.
+        const QPoint bubble = centreOf(cellNamed(hive, QStringLiteral("Cy Twombly")));
+        QTest::mousePress(harness.window(), button, Qt::NoModifier, bubble);
+        harness.root()->setProperty("hiveChosen", false);
+        QVERIFY(hive && !hive->window());
+        QTest::mouseRelease(harness.window(), button, Qt::NoModifier, bubble);
+        QTRY_VERIFY_WITH_TIMEOUT(!hive, 10000);
+        QVERIFY(workspace->openedLinks().isEmpty());
+        QCOMPARE(menuRequests.count(), 0);
     }
 
     void buildsOnlyTheBubblesNearThePartInView() {

@@ -230,13 +230,26 @@ private Q_SLOTS:
         state.openConversation(QUuid::createUuid().toString(QUuid::WithoutBraces));
         QCOMPARE(workspace->openedLinks().size(), 1);
 
+        // The menu asked for on Bob's bubble; its "GHOST" comes after a new list
+        // (new groups, new ids) and a message from Bob that his bubble did not show.
+        QSignalSpy menuRequests(&state, &HiveViewState::menuRequested);
+        state.requestMenu(idOf(world.viewModel(), kBob));
+        QCOMPARE(menuRequests.count(), 1);
+        const QString idAtOpening = idOf(world.viewModel(), kBob);
+        world.fetch({message(1, kAda, 10), message(2, kBob, 11), message(3, kBob, 12), message(4, kBob, 13)});
+        QVERIFY(idOf(world.viewModel(), kBob) != idAtOpening);
         const int calls = world.reader().calls;
-        state.ghost(idOf(world.viewModel(), kBob));
+        state.ghostMenuGroup();
         QCOMPARE(world.fetcher().dismissedMessageIDs(), (QSet<std::int64_t>{2, 3}));
         QCOMPARE(world.fetcher().dismissedGroups(), QSet<QString>{kBob});
         QTRY_COMPARE_WITH_TIMEOUT(world.reader().calls, calls + 1, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(senders(world.viewModel().messageGroups()), QStringList{kAda}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(groupOf(world.viewModel(), kBob).messages.size(), 1, 10000);
+        QCOMPARE(senders(world.viewModel().messageGroups()), (QStringList{kAda, kBob}));
         QCOMPARE(world.viewModel().initialSortOrder(), QStringList{kAda + "_1"});
+
+        // A bubble of a list that is gone opens no menu.
+        state.requestMenu(idAtOpening);
+        QCOMPARE(menuRequests.count(), 1);
     }
 
     void cellsAreTheBubblesOfTheGroupsInTheirSlots() {
@@ -257,7 +270,6 @@ private Q_SLOTS:
         // Grid order: most messages first; slot 2 opens the second row.
         const QModelIndex first = cells->index(0);
         QCOMPARE(first.data(HiveCellsModel::ContactNameRole).toString(), QStringLiteral("Ada Lovelace"));
-        QCOMPARE(first.data(HiveCellsModel::MessageCountRole).toInt(), 2);
         QCOMPARE(first.data(HiveCellsModel::GroupIdRole).toString(), idOf(world.viewModel(), kAda));
         QVERIFY(!first.data(HiveCellsModel::ContactImageRole).value<QImage>().isNull());
         QVERIFY(cells->index(1).data(HiveCellsModel::ContactImageRole).value<QImage>().isNull());
