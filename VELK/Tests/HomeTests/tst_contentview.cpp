@@ -172,7 +172,8 @@ private Q_SLOTS:
         state->selectHive();
         state->selectMessages();
         harness.settle();
-        QVERIFY(messages);
+        QVERIFY(shown(messages));
+        QCOMPARE(state->messagesTabs()->rowCount(), 1);
         QVERIFY(!built(harness.root(), "hiveView"));
 
         state->selectHive();

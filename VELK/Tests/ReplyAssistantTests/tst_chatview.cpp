@@ -157,6 +157,26 @@ private Q_SLOTS:
         QCOMPARE(deeButton->hideProgress(), 0.0);
     }
 
+    // A sender already listed writes again: the row kept for them tells the time of
+    // the new message at once, not that of the old one until a tick.
+    void aKeptRowShowsTheTimeOfItsNewGroup() {
+        Services services;
+        const double now = 1000000;
+        ScopedClock clock([now] { return Date(now); });
+        const double weeksAgo = now - 17 * 86400.0;
+        services.setMessages({message(1, kAda, weeksAgo), message(2, kBob, weeksAgo - 60)});
+        ShownList list;
+        QTRY_COMPARE_WITH_TIMEOUT(list.rows().size(), 2, 10000);
+        QQuickItem* ada = list.row("Ada Lovelace");
+        QCOMPARE(findIn(ada, "lastMessageTime")->property("text").toString(), QStringLiteral("2 wk, 3 days"));
+
+        services.setMessages(
+            {message(1, kAda, weeksAgo), message(3, kAda, now - 5), message(2, kBob, weeksAgo - 60)});
+        services.fetch();
+        QCOMPARE(list.row("Ada Lovelace"), ada);
+        QCOMPARE(findIn(ada, "lastMessageTime")->property("text").toString(), QStringLiteral("5 sec"));
+    }
+
     void aNewListClosesTheOpenRowUntilThePointerMovesOnIt() {
         Services services;
         services.setMessages({message(1, kAda, 50), message(2, kBob, 40), message(3, kBob, 41)});
@@ -685,6 +705,9 @@ private Q_SLOTS:
         steps.setRetiring(true);
         QCOMPARE(steps.rowCount(), 4);
         QVERIFY(!steps.takenDown());
+        // A step of no length takes back one row, and leaves the others to the next steps.
+        steps.step();
+        QCOMPARE(steps.rowCount(), 3);
         // A sender that comes now is not given.
         source.setGroups(groups);
         QTRY_VERIFY_WITH_TIMEOUT(steps.takenDown(), 10000);
