@@ -26,10 +26,22 @@ const QByteArray bodyCharactersKeptAsTheyAre = QByteArrayLiteral("!$'()*,-./:;=@
 
 ChatViewModel::ChatViewModel(QObject* parent)
     : QObject(parent), m_messageGroupsFetcher(Dependencies::get<MessageGroupsFetcherDependency>()) {
-    subscribe(m_messageGroupsFetcher, &MessageGroupsFetcher::messageGroups,
-              &MessageGroupsFetcher::messageGroupsChanged, this,
-              [this](const QList<MessageGroup>& groups) { setMessageGroups(sortGroups(groups)); });
+    setFollowsFetcher(true);
     startTask(this, [this] { return loadMessages(); });
+}
+
+void ChatViewModel::setFollowsFetcher(bool follows) {
+    if (follows == followsFetcher())
+        return;
+    if (!follows) {
+        disconnect(m_fetcherSubscription);
+        m_fetcherSubscription = {};
+        return;
+    }
+    m_fetcherSubscription =
+        subscribe(m_messageGroupsFetcher, &MessageGroupsFetcher::messageGroups,
+                  &MessageGroupsFetcher::messageGroupsChanged, this,
+                  [this](const QList<MessageGroup>& groups) { setMessageGroups(sortGroups(groups)); });
 }
 
 QList<MessageGroup> ChatViewModel::sortGroups(const QList<MessageGroup>& groups) const {

@@ -49,6 +49,12 @@ public:
     // A different style empties the drafts and drafts again for the open row.
     void setConversationStyle(ConversationStyle style);
 
+    // Whether each new list of the fetcher comes in, as it does from the start. A list
+    // being taken down takes none: its rows would show the new groups and ask for
+    // drafts again. Following again takes the fetcher's list at once.
+    [[nodiscard]] bool followsFetcher() const { return bool(m_fetcherSubscription); }
+    void setFollowsFetcher(bool follows);
+
     // The group whose reply panel is open; null when none is.
     [[nodiscard]] QUuid visibleMessageId() const { return m_visibleMessageId; }
     void setVisibleMessageId(const QUuid& id);
@@ -95,6 +101,7 @@ private:
     SortOption m_sortOption = SortOption::shortestTime;
     ReplyOptionsBySender m_replyOptionsBySender;
     MessageGroupsFetcher* m_messageGroupsFetcher;
+    QMetaObject::Connection m_fetcherSubscription;
     // The requests on their way, by sender and style; each settles once its
     // answer is stored (or has failed).
     std::map<std::pair<QString, ConversationStyle>, std::shared_ptr<QPromise<void>>> m_draftsInFlight;

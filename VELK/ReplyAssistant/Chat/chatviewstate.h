@@ -52,7 +52,11 @@ public:
         return m_rows->firstRowsBuilt() && (m_loaded || m_rows->rowCount() > 0);
     }
     [[nodiscard]] bool retiring() const { return m_rows->retiring(); }
-    void setRetiring(bool retiring) { m_rows->setRetiring(retiring); }
+    // A list that is going takes no new list (see ChatViewModel::setFollowsFetcher).
+    void setRetiring(bool retiring) {
+        m_viewModel->setFollowsFetcher(!retiring);
+        m_rows->setRetiring(retiring);
+    }
     [[nodiscard]] bool takenDown() const { return m_rows->takenDown(); }
     [[nodiscard]] static QString styleTitle();
     [[nodiscard]] const QList<ChoiceItem*>& styleOptions() const { return m_styleOptions; }

@@ -717,6 +717,29 @@ private Q_SLOTS:
             QCOMPARE(takenBack.at(i).at(1).toInt(), 3 - i);
     }
 
+    // The rows of a list that is going stay as they are until they are taken down: a
+    // new list gives them no new groups, and none of them asks for drafts again.
+    void aListBeingTakenDownTakesNoNewListAndAsksForNothing() {
+        Services services;
+        services.chat->failRequests = true; // no drafts: a row shown anew would ask again
+        services.setMessages(fiveSenders());
+        ShownList list;
+        QTRY_COMPARE_WITH_TIMEOUT(list.model->currentConversation().size(), 5, 10000);
+        list.settle();
+        QTRY_COMPARE_WITH_TIMEOUT(services.chat->requests.size(), 5, 10000);
+        const QUuid ada = list.groupId("Ada Lovelace");
+        const QList<MessageGroup> held = list.model->messageGroups();
+
+        list.harness.root()->setProperty("retiring", true);
+        // The next list comes before the first step takes a row down: the same people.
+        services.fetcher->setMessageGroups(services.fetcher->groupMessages(fiveSenders()));
+        QCOMPARE(list.groupId("Ada Lovelace"), ada);
+        QCOMPARE(list.model->messageGroups(), held);
+        QTRY_VERIFY_WITH_TIMEOUT(list.viewState->takenDown(), 10000);
+        list.settle();
+        QCOMPARE(services.chat->requests.size(), 5);
+    }
+
     void relativeTimeTexts_data() {
         QTest::addColumn<double>("seconds");
         QTest::addColumn<QString>("text");
