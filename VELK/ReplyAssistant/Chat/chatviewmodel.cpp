@@ -44,6 +44,15 @@ void ChatViewModel::setFollowsFetcher(bool follows) {
                   [this](const QList<MessageGroup>& groups) { setMessageGroups(sortGroups(groups)); });
 }
 
+void ChatViewModel::setSortOption(SortOption option) {
+    if (option == m_sortOption)
+        return;
+    m_sortOption = option;
+    // Sorted from the fetcher's order, as every later list is, so that ties stay put.
+    setMessageGroups(
+        sortGroups(followsFetcher() ? m_messageGroupsFetcher->messageGroups() : m_messageGroups));
+}
+
 QList<MessageGroup> ChatViewModel::sortGroups(const QList<MessageGroup>& groups) const {
     return MessageGroupSorter::sort(groups, m_sortOption);
 }

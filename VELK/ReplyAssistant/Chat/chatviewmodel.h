@@ -43,6 +43,9 @@ public:
     [[nodiscard]] const QList<MessageGroup>& messageGroups() const { return m_messageGroups; }
     [[nodiscard]] const QList<MessageGroup>& currentConversation() const { return m_currentConversation; }
     [[nodiscard]] SortOption sortOption() const { return m_sortOption; }
+    // The order of the groups, the newest last message first until set; another
+    // order sorts the groups held at once.
+    void setSortOption(SortOption option);
     [[nodiscard]] const ReplyOptionsBySender& replyOptionsBySender() const { return m_replyOptionsBySender; }
 
     [[nodiscard]] ConversationStyle conversationStyle() const { return m_conversationStyle; }
