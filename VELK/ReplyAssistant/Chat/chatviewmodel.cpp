@@ -82,9 +82,7 @@ void ChatViewModel::setVisibleMessageId(const QUuid& id) {
 
 QCoro::Task<void> ChatViewModel::loadMessages() {
     const QPointer<ChatViewModel> self(this);
-    MessageGroupsFetcher* fetcher = m_messageGroupsFetcher;
-    fetcher->setDaysToFetch(2);
-    auto fetch = fetcher->fetchMessageGroups();
+    auto fetch = m_messageGroupsFetcher->fetchMessageGroups();
     co_await fetch;
     if (!self)
         co_return;

@@ -62,7 +62,7 @@ public:
     [[nodiscard]] QUuid visibleMessageId() const { return m_visibleMessageId; }
     void setVisibleMessageId(const QUuid& id);
 
-    // One fetch of the last two days.
+    // One fetch, of the days the fetcher is set to: those the user chose for the list.
     QCoro::Task<void> loadMessages();
     // Empties the drafts and drafts again for the group whose panel is open.
     QCoro::Task<void> refreshVisibleReplyOptions();
