@@ -180,6 +180,11 @@ void RowsInSteps::step() {
         if (std::chrono::nanoseconds(clock.nsecsElapsed()) >= m_slice)
             break;
     }
+    // A row given lies at the top of the column until the column places it, over the
+    // first row, taking the pointer's presses and hovering meant for that one; the
+    // window may handle input before it next draws, and the column places its rows then.
+    if (m_sight)
+        m_sight->placeRows();
     m_gaveRows = true;
     announceFirstRows();
     if (complete())

@@ -1082,6 +1082,36 @@ private Q_SLOTS:
         QCOMPARE(thumb->y() + thumb->height(), bar->height() - bar->property("bottomPadding").toReal());
     }
 
+    // While the rows of a long list still come, the first row answers at once: its
+    // GHOST dismisses its sender, and no other row takes the press. The rows a step
+    // gives lay at the top of the list, over the first row, until the window drew.
+    void theFirstRowAnswersWhileTheRowsStillCome() {
+        Services services;
+        const double now = 1000000;
+        ScopedClock clock([now] { return Date(now); });
+        manyWaitingPeople(services, 200, now - 100);
+        services.fetch();
+        ViewHarness harness;
+        QQuickItem* root = harness.load(viewURL, {}, {480, 600});
+        auto* steps = harness.findObject("rowsInSteps");
+        // One row a step: the steps go on for as long as the test needs.
+        steps->setProperty("slice", 0);
+        // The list's own fetch is in: no new list shows the button afresh meanwhile.
+        ChatViewModel* model = harness.find<ChatViewState>("chatViewState")->viewModel();
+        QTRY_VERIFY_WITH_TIMEOUT(!model->currentConversation().isEmpty(), 10000);
+        QVERIFY(root->property("firstRowsBuilt").toBool());
+        QQuickItem* first = findAllIn(root, "groupRow").first();
+        QCOMPARE(findIn(first, "groupTitle")->property("text").toString(), QStringLiteral("Person 0"));
+
+        // Right after a step, before the window draws again.
+        QVERIFY(QMetaObject::invokeMethod(steps, "step"));
+        QVERIFY(!steps->property("complete").toBool());
+        harness.click(findIn(first, "dismissButton"));
+        for (QQuickItem* row : findAllIn(root, "groupRow"))
+            QCOMPARE(findObjectIn<DismissButtonState>(row, "dismissButtonState")->isVisible(), row != first);
+        QTRY_COMPARE_WITH_TIMEOUT(services.fetcher->dismissedMessageIDs(), QSet<std::int64_t>{1}, 10000);
+    }
+
     void anEmptyListShowsOnlyThePicker() {
         Services services;
         ShownList list;
