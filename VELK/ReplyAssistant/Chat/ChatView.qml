@@ -77,6 +77,8 @@ Item {
                     objectName: "groupRows"
                     model: viewState.rows
 
+                    onItemRemoved: (index, item) => viewState.rows.itemRemoved(item)
+
                     delegate: Item {
                         id: row
 

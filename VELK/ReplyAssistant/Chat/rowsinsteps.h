@@ -62,6 +62,10 @@ public:
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
+    // The view let go of the item it made for a row: the view deletes it later, from
+    // the event loop, but one let go while a step takes rows back goes before the step ends.
+    Q_INVOKABLE void itemRemoved(QObject* item);
+
 public Q_SLOTS:
     // Hands over the next rows; runs from the event loop while rows are left.
     void step();
@@ -105,6 +109,8 @@ private:
     QPointer<RowsInSight> m_sight;
     // The source rows given, ascending.
     QList<int> m_shown;
+    // The items let go of while a step takes a row back; null outside that.
+    QList<QPointer<QObject>>* m_itemsTakenBack = nullptr;
     int m_sourceCount = 0;
     std::chrono::milliseconds m_slice = defaultSlice;
     bool m_firstRowsBuilt = true; // as last announced

@@ -740,6 +740,27 @@ private Q_SLOTS:
         QCOMPARE(services.chat->requests.size(), 5);
     }
 
+    // A step that takes a row back deletes the row's items before it ends, so that
+    // their deletion counts in the step; what else waits to be deleted waits on.
+    void aStepTakingARowBackDeletesThatRowOnly() {
+        Services services;
+        services.setMessages(fiveSenders());
+        ShownList list;
+        QTRY_COMPARE_WITH_TIMEOUT(list.rows().size(), 5, 10000);
+        auto* steps = list.harness.findObject("rowsInSteps");
+        steps->setProperty("slice", 0);
+        const QPointer<QQuickItem> last = list.rows().last();
+        list.harness.root()->setProperty("retiring", true);
+        const QPointer<QObject> bystander = new QObject;
+        bystander->deleteLater();
+
+        QVERIFY(QMetaObject::invokeMethod(steps, "step"));
+        QVERIFY(!last);
+        QCOMPARE(list.rows().size(), 4);
+        QVERIFY(bystander);
+        delete bystander.data();
+    }
+
     void relativeTimeTexts_data() {
         QTest::addColumn<double>("seconds");
         QTest::addColumn<QString>("text");
