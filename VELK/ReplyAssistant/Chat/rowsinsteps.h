@@ -55,8 +55,6 @@ public:
     [[nodiscard]] bool retiring() const { return m_retiring; }
     void setRetiring(bool retiring);
     [[nodiscard]] bool takenDown() const { return m_retiring && m_shown.isEmpty(); }
-    // The source's row of each row given, in order.
-    [[nodiscard]] const QList<int>& sourceRows() const { return m_shown; }
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
