@@ -13,10 +13,11 @@
 // The rows of a long list, handed to the view that builds them a few at a time. A
 // Repeater builds every row it is given at once, on the main thread: a list of a
 // thousand and more senders held the window for seconds, answering no input and
-// drawing nothing. Here the rows come in steps, each at most `slice` long (and at
-// least one row), with the event loop running between them; the rows whose place is
-// in sight come first, then the others in the list's order, until every row of the
-// source has come. The rows given are always the source's, in the source's order.
+// drawing nothing. Here the rows come in steps of about `slice` (a step ends with the
+// row that takes it past the slice, so it gives at least one), with the event loop
+// running between them; the rows whose place is in sight come first, then the others
+// in the list's order, until every row of the source has come. The rows given are
+// always the source's, in the source's order.
 class RowsInSteps : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
