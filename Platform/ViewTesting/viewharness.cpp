@@ -139,9 +139,14 @@ QObject* ViewHarness::findObject(const QString& objectName) const {
 
 void ViewHarness::click(QQuickItem* item) {
     QVERIFY(item);
-    const QPoint point = centreOf(item);
-    QVERIFY2(insideWindow(point), qPrintable(outsideMessage(item, point)));
-    QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, point);
+    click(item, QPointF(item->width() / 2, item->height() / 2));
+}
+
+void ViewHarness::click(QQuickItem* item, QPointF point) {
+    QVERIFY(item);
+    const QPoint inWindow = item->mapToScene(point).toPoint();
+    QVERIFY2(insideWindow(inWindow), qPrintable(outsideMessage(item, inWindow)));
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, inWindow);
 }
 
 void ViewHarness::hover(QQuickItem* item) {

@@ -43,6 +43,8 @@ public:
     // Input as a user gives it, at the item's centre, which must lie inside the
     // window (the test fails otherwise: no user can click outside it).
     void click(QQuickItem* item);
+    // The same at `point`, in the item's coordinates.
+    void click(QQuickItem* item, QPointF point);
     void hover(QQuickItem* item);
     void pressKey(Qt::Key key);
     [[nodiscard]] bool insideWindow(QPoint point) const;

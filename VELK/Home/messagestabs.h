@@ -53,7 +53,6 @@ public:
     void open(MessagesViewModel* model);
     // Every view retires.
     void retireAll();
-    [[nodiscard]] const QList<MessagesTab*>& tabs() const { return m_tabs; }
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;

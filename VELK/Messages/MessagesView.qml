@@ -35,6 +35,11 @@ Item {
         property: "retiring"
         value: root.retiring
     }
+    Binding {
+        target: chatViewLoader.item
+        property: "sortOption"
+        value: root.model.sortOptionRawValue
+    }
 
     ColumnLayout {
         anchors.fill: parent

@@ -25,6 +25,8 @@ class MessagesViewModel : public QObject {
     QML_UNCREATABLE("MessagesViewModel is made by the application")
     Q_PROPERTY(qint64 totalSenders READ totalSenders NOTIFY totalSendersChanged)
     Q_PROPERTY(qint64 daysToFetch READ daysToFetch WRITE setDaysToFetch NOTIFY daysToFetchChanged)
+    // The sort option's raw value, for the reply list's order.
+    Q_PROPERTY(QString sortOptionRawValue READ sortOptionRawValue NOTIFY sortOptionChanged)
 public:
     // A failure as the list tab shows it: its domain, code and description.
     struct Error {
@@ -59,6 +61,7 @@ public:
     [[nodiscard]] std::int64_t totalSenders() const { return m_totalSenders; }
 
     [[nodiscard]] SortOption sortOption() const { return m_sortOption; }
+    [[nodiscard]] QString sortOptionRawValue() const { return m_sortOption.rawValue(); }
     // Stores and writes the option, and re-sorts the list the tab shows.
     void setSortOption(SortOption option);
 

@@ -14,6 +14,8 @@ Item {
     readonly property bool firstRowsBuilt: viewState.firstRowsBuilt
     // The list is going: its rows are taken down a few at a time, until takenDown.
     property bool retiring: false
+    // The order of the rows: a sort option's raw value; the newest first while empty.
+    property string sortOption: ""
     readonly property bool takenDown: viewState.takenDown
 
     implicitWidth: 420
@@ -24,6 +26,7 @@ Item {
         objectName: "chatViewState"
         sight: rowsInSight
         retiring: root.retiring
+        sortOption: root.sortOption
     }
 
     ColumnLayout {
@@ -73,6 +76,8 @@ Item {
                 Repeater {
                     objectName: "groupRows"
                     model: viewState.rows
+
+                    onItemRemoved: (index, item) => viewState.rows.itemRemoved(item)
 
                     delegate: Item {
                         id: row

@@ -26,10 +26,31 @@ const QByteArray bodyCharactersKeptAsTheyAre = QByteArrayLiteral("!$'()*,-./:;=@
 
 ChatViewModel::ChatViewModel(QObject* parent)
     : QObject(parent), m_messageGroupsFetcher(Dependencies::get<MessageGroupsFetcherDependency>()) {
-    subscribe(m_messageGroupsFetcher, &MessageGroupsFetcher::messageGroups,
-              &MessageGroupsFetcher::messageGroupsChanged, this,
-              [this](const QList<MessageGroup>& groups) { setMessageGroups(sortGroups(groups)); });
+    setFollowsFetcher(true);
     startTask(this, [this] { return loadMessages(); });
+}
+
+void ChatViewModel::setFollowsFetcher(bool follows) {
+    if (follows == followsFetcher())
+        return;
+    if (!follows) {
+        disconnect(m_fetcherSubscription);
+        m_fetcherSubscription = {};
+        return;
+    }
+    m_fetcherSubscription =
+        subscribe(m_messageGroupsFetcher, &MessageGroupsFetcher::messageGroups,
+                  &MessageGroupsFetcher::messageGroupsChanged, this,
+                  [this](const QList<MessageGroup>& groups) { setMessageGroups(sortGroups(groups)); });
+}
+
+void ChatViewModel::setSortOption(SortOption option) {
+    if (option == m_sortOption)
+        return;
+    m_sortOption = option;
+    // Sorted from the fetcher's order, as every later list is, so that ties stay put.
+    setMessageGroups(
+        sortGroups(followsFetcher() ? m_messageGroupsFetcher->messageGroups() : m_messageGroups));
 }
 
 QList<MessageGroup> ChatViewModel::sortGroups(const QList<MessageGroup>& groups) const {
@@ -61,9 +82,7 @@ void ChatViewModel::setVisibleMessageId(const QUuid& id) {
 
 QCoro::Task<void> ChatViewModel::loadMessages() {
     const QPointer<ChatViewModel> self(this);
-    MessageGroupsFetcher* fetcher = m_messageGroupsFetcher;
-    fetcher->setDaysToFetch(2);
-    auto fetch = fetcher->fetchMessageGroups();
+    auto fetch = m_messageGroupsFetcher->fetchMessageGroups();
     co_await fetch;
     if (!self)
         co_return;

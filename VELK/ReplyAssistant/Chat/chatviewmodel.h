@@ -43,17 +43,26 @@ public:
     [[nodiscard]] const QList<MessageGroup>& messageGroups() const { return m_messageGroups; }
     [[nodiscard]] const QList<MessageGroup>& currentConversation() const { return m_currentConversation; }
     [[nodiscard]] SortOption sortOption() const { return m_sortOption; }
+    // The order of the groups, the newest last message first until set; another
+    // order sorts the groups held at once.
+    void setSortOption(SortOption option);
     [[nodiscard]] const ReplyOptionsBySender& replyOptionsBySender() const { return m_replyOptionsBySender; }
 
     [[nodiscard]] ConversationStyle conversationStyle() const { return m_conversationStyle; }
     // A different style empties the drafts and drafts again for the open row.
     void setConversationStyle(ConversationStyle style);
 
+    // Whether each new list of the fetcher comes in, as it does from the start. A list
+    // being taken down takes none: its rows would show the new groups and ask for
+    // drafts again. Following again takes the fetcher's list at once.
+    [[nodiscard]] bool followsFetcher() const { return bool(m_fetcherSubscription); }
+    void setFollowsFetcher(bool follows);
+
     // The group whose reply panel is open; null when none is.
     [[nodiscard]] QUuid visibleMessageId() const { return m_visibleMessageId; }
     void setVisibleMessageId(const QUuid& id);
 
-    // One fetch of the last two days.
+    // One fetch, of the days the fetcher is set to: those the user chose for the list.
     QCoro::Task<void> loadMessages();
     // Empties the drafts and drafts again for the group whose panel is open.
     QCoro::Task<void> refreshVisibleReplyOptions();
@@ -95,6 +104,7 @@ private:
     SortOption m_sortOption = SortOption::shortestTime;
     ReplyOptionsBySender m_replyOptionsBySender;
     MessageGroupsFetcher* m_messageGroupsFetcher;
+    QMetaObject::Connection m_fetcherSubscription;
     // The requests on their way, by sender and style; each settles once its
     // answer is stored (or has failed).
     std::map<std::pair<QString, ConversationStyle>, std::shared_ptr<QPromise<void>>> m_draftsInFlight;

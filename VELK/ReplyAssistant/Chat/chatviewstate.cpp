@@ -61,6 +61,11 @@ QString ChatViewState::styleTitle() {
     return QCoreApplication::translate("ChatView", "Style");
 }
 
+void ChatViewState::setSortOption(const QString& rawValue) {
+    m_viewModel->setSortOption(SortOption::fromRawValue(rawValue).value_or(SortOption::shortestTime));
+    Q_EMIT sortOptionChanged();
+}
+
 void ChatViewState::chooseStyle(int index) {
     const QList<ConversationStyle> styles = allConversationStyles();
     if (index < 0 || index >= styles.size())

@@ -34,6 +34,9 @@ class ChatViewState : public QObject {
     // The list is going: its rows are taken down a few at a time, until takenDown.
     Q_PROPERTY(bool retiring READ retiring WRITE setRetiring NOTIFY rowsChanged)
     Q_PROPERTY(bool takenDown READ takenDown NOTIFY rowsChanged)
+    // The order of the rows, as a sort option's raw value ("Alphabetical"); any other
+    // text, as while none is set: the newest last message first.
+    Q_PROPERTY(QString sortOption READ sortOption WRITE setSortOption NOTIFY sortOptionChanged)
     Q_PROPERTY(QString styleTitle READ styleTitle CONSTANT)
     // One ChoiceItem per style, in picker order; the model's style is the selected one.
     Q_PROPERTY(QQmlListProperty<ChoiceItem> styleOptions READ styleOptionsList CONSTANT)
@@ -52,8 +55,14 @@ public:
         return m_rows->firstRowsBuilt() && (m_loaded || m_rows->rowCount() > 0);
     }
     [[nodiscard]] bool retiring() const { return m_rows->retiring(); }
-    void setRetiring(bool retiring) { m_rows->setRetiring(retiring); }
+    // A list that is going takes no new list (see ChatViewModel::setFollowsFetcher).
+    void setRetiring(bool retiring) {
+        m_viewModel->setFollowsFetcher(!retiring);
+        m_rows->setRetiring(retiring);
+    }
     [[nodiscard]] bool takenDown() const { return m_rows->takenDown(); }
+    [[nodiscard]] QString sortOption() const { return m_viewModel->sortOption().rawValue(); }
+    void setSortOption(const QString& rawValue);
     [[nodiscard]] static QString styleTitle();
     [[nodiscard]] const QList<ChoiceItem*>& styleOptions() const { return m_styleOptions; }
     [[nodiscard]] QQmlListProperty<ChoiceItem> styleOptionsList();
@@ -88,6 +97,7 @@ public:
 
 Q_SIGNALS:
     void rowsChanged();
+    void sortOptionChanged();
 
 private:
     ChatViewModel* m_viewModel;

@@ -77,12 +77,16 @@ void RowsInSight::update() {
     }
 }
 
+void RowsInSight::placeRows() {
+    if (m_rows)
+        m_rows->ensurePolished();
+}
+
 std::pair<int, int> RowsInSight::placesInSight() {
     std::pair<int, int> places{0, -1};
     if (!m_rows || m_viewportHeight <= 0)
         return places;
-    // Rows that came since the column last placed its rows are placed now.
-    m_rows->ensurePolished();
+    placeRows();
     const qreal top = m_viewportY - m_margin;
     const qreal bottom = m_viewportY + m_viewportHeight + m_margin;
     int place = 0;

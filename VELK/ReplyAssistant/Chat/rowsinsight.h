@@ -41,6 +41,9 @@ public:
     // (after the last), whose top lies in sight (widened by the margin), as the first
     // and the last of them; first > last when none does. The rows are placed first.
     [[nodiscard]] std::pair<int, int> placesInSight();
+    // Places the rows that came since the column last placed its rows, now rather
+    // than when the window next draws, and marks them.
+    void placeRows();
 
 public Q_SLOTS:
     // Marks the rows again; done whenever the rows are placed anew or the list scrolls.

@@ -136,16 +136,27 @@ void RowsInSteps::give(int sourceRow) {
     endInsertRows();
 }
 
+void RowsInSteps::itemRemoved(QObject* item) {
+    if (m_itemsTakenBack && item)
+        m_itemsTakenBack->append(item);
+}
+
 void RowsInSteps::takeBack() {
     QElapsedTimer clock;
     clock.start();
     while (!m_shown.isEmpty()) {
         const int last = int(m_shown.size()) - 1;
+        QList<QPointer<QObject>> items;
+        m_itemsTakenBack = &items;
         beginRemoveRows({}, last, last);
         m_shown.removeLast();
         endRemoveRows();
-        // The view lets its row go later, from the event loop: gone now, it counts in the slice.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_itemsTakenBack = nullptr;
+        // The view lets its row go later, from the event loop: gone now, it counts in
+        // the slice. Only the row: whatever else waits to be deleted is not this step's.
+        for (const QPointer<QObject>& item : std::as_const(items))
+            if (item)
+                QCoreApplication::sendPostedEvents(item, QEvent::DeferredDelete);
         if (std::chrono::nanoseconds(clock.nsecsElapsed()) >= m_slice)
             break;
     }
@@ -180,6 +191,11 @@ void RowsInSteps::step() {
         if (std::chrono::nanoseconds(clock.nsecsElapsed()) >= m_slice)
             break;
     }
+    // A row given lies at the top of the column until the column places it, over the
+    // first row, taking the pointer's presses and hovering meant for that one; the
+    // window may handle input before it next draws, and the column places its rows then.
+    if (m_sight)
+        m_sight->placeRows();
     m_gaveRows = true;
     announceFirstRows();
     if (complete())

@@ -13,10 +13,11 @@
 // The rows of a long list, handed to the view that builds them a few at a time. A
 // Repeater builds every row it is given at once, on the main thread: a list of a
 // thousand and more senders held the window for seconds, answering no input and
-// drawing nothing. Here the rows come in steps, each at most `slice` long (and at
-// least one row), with the event loop running between them; the rows whose place is
-// in sight come first, then the others in the list's order, until every row of the
-// source has come. The rows given are always the source's, in the source's order.
+// drawing nothing. Here the rows come in steps of about `slice` (a step ends with the
+// row that takes it past the slice, so it gives at least one), with the event loop
+// running between them; the rows whose place is in sight come first, then the others
+// in the list's order, until every row of the source has come. The rows given are
+// always the source's, in the source's order.
 class RowsInSteps : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -55,12 +56,14 @@ public:
     [[nodiscard]] bool retiring() const { return m_retiring; }
     void setRetiring(bool retiring);
     [[nodiscard]] bool takenDown() const { return m_retiring && m_shown.isEmpty(); }
-    // The source's row of each row given, in order.
-    [[nodiscard]] const QList<int>& sourceRows() const { return m_shown; }
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    // The view let go of the item it made for a row: the view deletes it later, from
+    // the event loop, but one let go while a step takes rows back goes before the step ends.
+    Q_INVOKABLE void itemRemoved(QObject* item);
 
 public Q_SLOTS:
     // Hands over the next rows; runs from the event loop while rows are left.
@@ -105,6 +108,8 @@ private:
     QPointer<RowsInSight> m_sight;
     // The source rows given, ascending.
     QList<int> m_shown;
+    // The items let go of while a step takes a row back; null outside that.
+    QList<QPointer<QObject>>* m_itemsTakenBack = nullptr;
     int m_sourceCount = 0;
     std::chrono::milliseconds m_slice = defaultSlice;
     bool m_firstRowsBuilt = true; // as last announced

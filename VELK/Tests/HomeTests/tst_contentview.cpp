@@ -1,7 +1,9 @@
 #include "appfixture.h"
 #include "applicationcommands.h"
 #include "appmodel.h"
+#include "chatviewstate.h"
 #include "contentviewstate.h"
+#include "date.h"
 #include "messagesviewmodel.h"
 #include "viewharness.h"
 #include "workspace.h"
@@ -57,6 +59,23 @@ QQuickItem* built(QQuickItem* item, const QString& name) {
         if (QQuickItem* found = built(child, name))
             return found;
     return nullptr;
+}
+
+// The "Messages" tab's view shown, if any (those still going are hidden).
+QQuickItem* shownMessagesView(QQuickItem* root) {
+    QList<QQuickItem*> views;
+    collect(root, QStringLiteral("messagesView"), views);
+    for (QQuickItem* view : std::as_const(views))
+        if (view->isVisible())
+            return view;
+    return nullptr;
+}
+
+// The state of the reply list shown, once that list has loaded.
+ChatViewState* loadedList(QQuickItem* root) {
+    QQuickItem* view = shownMessagesView(root);
+    auto* list = view ? view->findChild<ChatViewState*>() : nullptr;
+    return list && !list->viewModel()->currentConversation().isEmpty() ? list : nullptr;
 }
 
 // The main content, both grants given, in a window of the main window's size.
@@ -172,7 +191,8 @@ private Q_SLOTS:
         state->selectHive();
         state->selectMessages();
         harness.settle();
-        QVERIFY(messages);
+        QVERIFY(shown(messages));
+        QCOMPARE(state->messagesTabs()->rowCount(), 1);
         QVERIFY(!built(harness.root(), "hiveView"));
 
         state->selectHive();
@@ -348,6 +368,57 @@ private Q_SLOTS:
                          qPrintable(effect->objectName()));
             }
         }
+    }
+
+    // The reply list holds the days the slider shows, from the first list on and in
+    // the list made again when the tab is chosen again; the count of people with it.
+    void theListHoldsTheDaysTheSliderShows() {
+        ShownMainContent content;
+        // Ada has waited half a day, Bob a day and a half, Cy two and a half days.
+        const double now = Date::now().timeIntervalSinceReferenceDate();
+        QList<Message> waiting;
+        for (const QString& sender : {AppFixture::ada, AppFixture::bob, AppFixture::cy})
+            waiting.append(GroupingFixtures::message(waiting.size() + 1, sender,
+                                                     now - (double(waiting.size()) + 0.5) * 86400));
+        content.f.reader->answer = [waiting, now](std::int64_t days) {
+            QList<Message> within = waiting;
+            within.removeIf([&](const Message& message) {
+                return message.date.timeIntervalSinceReferenceDate() < now - double(days) * 86400;
+            });
+            return within;
+        };
+        QVERIFY(content.load());
+        ViewHarness& harness = content.harness;
+        MessagesViewModel* messages = harness.root()->findChild<ContentViewState*>()->messagesViewModel();
+        const auto rows = [&harness] {
+            QList<QQuickItem*> found;
+            if (QQuickItem* view = shownMessagesView(harness.root()))
+                collect(view, QStringLiteral("groupRow"), found);
+            return found.size();
+        };
+
+        QTRY_VERIFY_WITH_TIMEOUT(loadedList(harness.root()), 10000);
+        QQuickItem* slider = harness.find("daysSlider");
+        QCOMPARE(slider->property("value").toDouble(), 3.0);
+        QCOMPARE(content.f.fetcher->daysToFetch(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(rows(), 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(messages->totalSenders(), 3, 10000);
+
+        // One day back, at the slider's left end.
+        harness.click(slider, QPointF(1, slider->height() / 2));
+        QCOMPARE(slider->property("value").toDouble(), 1.0);
+        QTRY_COMPARE_WITH_TIMEOUT(rows(), 1, 10000);
+
+        const QPointer<ChatViewState> first = loadedList(harness.root());
+        harness.click(harness.find("hiveSegment"));
+        QTRY_VERIFY_WITH_TIMEOUT(built(harness.root(), "hiveView"), 10000);
+        harness.click(harness.find("messagesSegment"));
+        QTRY_VERIFY_WITH_TIMEOUT(loadedList(harness.root()) && loadedList(harness.root()) != first, 10000);
+        QCOMPARE(harness.find("daysSlider")->property("value").toDouble(), 1.0);
+        QCOMPARE(content.f.fetcher->daysToFetch(), 1);
+        QCOMPARE(content.f.reader->lastDays, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rows(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(messages->totalSenders(), 1, 10000);
     }
 
     void changingTheDaysFetchesOnceMore_data() {

@@ -247,6 +247,47 @@ private Q_SLOTS:
             QCOMPARE(row->property("trailingSymbolVisible").toBool(), row == rows().at(2));
     }
 
+    // The reply list is in the order chosen in the sort menu, the newest first while
+    // none was chosen, and so is every list that comes after.
+    void theListFollowsTheChosenOrder_data() {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("Longest Time") << 1 << QStringList{"Ada Lovelace", "Cyd Charisse", "Bob Stone"};
+        QTest::newRow("Most Messages") << 2 << QStringList{"Cyd Charisse", "Bob Stone", "Ada Lovelace"};
+        QTest::newRow("Alphabetical") << 3 << QStringList{"Ada Lovelace", "Bob Stone", "Cyd Charisse"};
+    }
+    void theListFollowsTheChosenOrder() {
+        QFETCH(int, choice);
+        QFETCH(QStringList, titles);
+        Tab tab;
+        // Ada wrote once, Bob twice and last, Cyd three times.
+        tab.services.setMessages({message(1, kCyd, 5), message(2, kCyd, 6), message(3, kBob, 10),
+                                  message(4, kAda, 20), message(5, kCyd, 25), message(6, kBob, 30)});
+        tab.services.fetch();
+        const auto shownTitles = [&tab] {
+            QStringList shown;
+            if (QQuickItem* chat = tab.chatView())
+                for (QQuickItem* row : findAllIn(chat, "groupRow"))
+                    shown.append(findIn(row, "groupTitle")->property("text").toString());
+            return shown;
+        };
+        const QStringList newestFirst{"Bob Stone", "Cyd Charisse", "Ada Lovelace"};
+        QTRY_COMPARE_WITH_TIMEOUT(shownTitles(), newestFirst, 10000);
+
+        tab.harness.click(tab.harness.find("settingsButton"));
+        tab.harness.settle();
+        tab.harness.click(tab.harness.find("sortMenuRow"));
+        tab.harness.settle();
+        auto* sortMenu = qobject_cast<QQuickItem*>(
+            tab.harness.findObject("sortMenu")->property("contentItem").value<QObject*>());
+        tab.harness.click(findAllIn(sortMenu, "sortRow").at(choice));
+        tab.harness.settle();
+        QCOMPARE(shownTitles(), titles);
+        tab.services.fetch();
+        tab.harness.settle();
+        QCOMPARE(shownTitles(), titles);
+    }
+
     // Escape closes the innermost open menu, as menus do on every desktop, and
     // another Escape the menu under it.
     void escapeClosesTheOpenMenu() {

@@ -157,6 +157,26 @@ private Q_SLOTS:
         QCOMPARE(deeButton->hideProgress(), 0.0);
     }
 
+    // A sender already listed writes again: the row kept for them tells the time of
+    // the new message at once, not that of the old one until a tick.
+    void aKeptRowShowsTheTimeOfItsNewGroup() {
+        Services services;
+        const double now = 1000000;
+        ScopedClock clock([now] { return Date(now); });
+        const double weeksAgo = now - 17 * 86400.0;
+        services.setMessages({message(1, kAda, weeksAgo), message(2, kBob, weeksAgo - 60)});
+        ShownList list;
+        QTRY_COMPARE_WITH_TIMEOUT(list.rows().size(), 2, 10000);
+        QQuickItem* ada = list.row("Ada Lovelace");
+        QCOMPARE(findIn(ada, "lastMessageTime")->property("text").toString(), QStringLiteral("2 wk, 3 days"));
+
+        services.setMessages(
+            {message(1, kAda, weeksAgo), message(3, kAda, now - 5), message(2, kBob, weeksAgo - 60)});
+        services.fetch();
+        QCOMPARE(list.row("Ada Lovelace"), ada);
+        QCOMPARE(findIn(ada, "lastMessageTime")->property("text").toString(), QStringLiteral("5 sec"));
+    }
+
     void aNewListClosesTheOpenRowUntilThePointerMovesOnIt() {
         Services services;
         services.setMessages({message(1, kAda, 50), message(2, kBob, 40), message(3, kBob, 41)});
@@ -685,6 +705,9 @@ private Q_SLOTS:
         steps.setRetiring(true);
         QCOMPARE(steps.rowCount(), 4);
         QVERIFY(!steps.takenDown());
+        // A step of no length takes back one row, and leaves the others to the next steps.
+        steps.step();
+        QCOMPARE(steps.rowCount(), 3);
         // A sender that comes now is not given.
         source.setGroups(groups);
         QTRY_VERIFY_WITH_TIMEOUT(steps.takenDown(), 10000);
@@ -692,6 +715,50 @@ private Q_SLOTS:
         QCOMPARE(takenBack.size(), 4);
         for (int i = 0; i < 4; ++i)
             QCOMPARE(takenBack.at(i).at(1).toInt(), 3 - i);
+    }
+
+    // The rows of a list that is going stay as they are until they are taken down: a
+    // new list gives them no new groups, and none of them asks for drafts again.
+    void aListBeingTakenDownTakesNoNewListAndAsksForNothing() {
+        Services services;
+        services.chat->failRequests = true; // no drafts: a row shown anew would ask again
+        services.setMessages(fiveSenders());
+        ShownList list;
+        QTRY_COMPARE_WITH_TIMEOUT(list.model->currentConversation().size(), 5, 10000);
+        list.settle();
+        QTRY_COMPARE_WITH_TIMEOUT(services.chat->requests.size(), 5, 10000);
+        const QUuid ada = list.groupId("Ada Lovelace");
+        const QList<MessageGroup> held = list.model->messageGroups();
+
+        list.harness.root()->setProperty("retiring", true);
+        // The next list comes before the first step takes a row down: the same people.
+        services.fetcher->setMessageGroups(services.fetcher->groupMessages(fiveSenders()));
+        QCOMPARE(list.groupId("Ada Lovelace"), ada);
+        QCOMPARE(list.model->messageGroups(), held);
+        QTRY_VERIFY_WITH_TIMEOUT(list.viewState->takenDown(), 10000);
+        list.settle();
+        QCOMPARE(services.chat->requests.size(), 5);
+    }
+
+    // A step that takes a row back deletes the row's items before it ends, so that
+    // their deletion counts in the step; what else waits to be deleted waits on.
+    void aStepTakingARowBackDeletesThatRowOnly() {
+        Services services;
+        services.setMessages(fiveSenders());
+        ShownList list;
+        QTRY_COMPARE_WITH_TIMEOUT(list.rows().size(), 5, 10000);
+        auto* steps = list.harness.findObject("rowsInSteps");
+        steps->setProperty("slice", 0);
+        const QPointer<QQuickItem> last = list.rows().last();
+        list.harness.root()->setProperty("retiring", true);
+        const QPointer<QObject> bystander = new QObject;
+        bystander->deleteLater();
+
+        QVERIFY(QMetaObject::invokeMethod(steps, "step"));
+        QVERIFY(!last);
+        QCOMPARE(list.rows().size(), 4);
+        QVERIFY(bystander);
+        delete bystander.data();
     }
 
     void relativeTimeTexts_data() {
@@ -1034,6 +1101,36 @@ private Q_SLOTS:
         list.settle();
         QVERIFY(thumb->height() >= 24);
         QCOMPARE(thumb->y() + thumb->height(), bar->height() - bar->property("bottomPadding").toReal());
+    }
+
+    // While the rows of a long list still come, the first row answers at once: its
+    // GHOST dismisses its sender, and no other row takes the press. The rows a step
+    // gives lay at the top of the list, over the first row, until the window drew.
+    void theFirstRowAnswersWhileTheRowsStillCome() {
+        Services services;
+        const double now = 1000000;
+        ScopedClock clock([now] { return Date(now); });
+        manyWaitingPeople(services, 200, now - 100);
+        services.fetch();
+        ViewHarness harness;
+        QQuickItem* root = harness.load(viewURL, {}, {480, 600});
+        auto* steps = harness.findObject("rowsInSteps");
+        // One row a step: the steps go on for as long as the test needs.
+        steps->setProperty("slice", 0);
+        // The list's own fetch is in: no new list shows the button afresh meanwhile.
+        ChatViewModel* model = harness.find<ChatViewState>("chatViewState")->viewModel();
+        QTRY_VERIFY_WITH_TIMEOUT(!model->currentConversation().isEmpty(), 10000);
+        QVERIFY(root->property("firstRowsBuilt").toBool());
+        QQuickItem* first = findAllIn(root, "groupRow").first();
+        QCOMPARE(findIn(first, "groupTitle")->property("text").toString(), QStringLiteral("Person 0"));
+
+        // Right after a step, before the window draws again.
+        QVERIFY(QMetaObject::invokeMethod(steps, "step"));
+        QVERIFY(!steps->property("complete").toBool());
+        harness.click(findIn(first, "dismissButton"));
+        for (QQuickItem* row : findAllIn(root, "groupRow"))
+            QCOMPARE(findObjectIn<DismissButtonState>(row, "dismissButtonState")->isVisible(), row != first);
+        QTRY_COMPARE_WITH_TIMEOUT(services.fetcher->dismissedMessageIDs(), QSet<std::int64_t>{1}, 10000);
     }
 
     void anEmptyListShowsOnlyThePicker() {

@@ -60,9 +60,10 @@ QCoro::Task<void> countWhenDone(QCoro::Task<void> task, std::shared_ptr<int> don
 class ChatViewModelTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void publishesTheCurrentGroupsAtOnceThenLoadsTwoDays() {
+    void publishesTheCurrentGroupsAtOnceThenLoadsTheFetchersDays() {
         Services services;
         services.setMessages({message(1, kAda, 10), message(2, kBob, 30), message(3, kCyd, 20)});
+        services.fetcher->setDaysToFetch(5);
         services.fetch();
         QCOMPARE(services.reader->calls, 1);
 
@@ -76,8 +77,8 @@ private Q_SLOTS:
         QSignalSpy loaded(&model, &ChatViewModel::currentConversationChanged);
         QVERIFY(loaded.wait(10000));
         QCOMPARE(services.reader->calls, 2);
-        QCOMPARE(services.reader->lastDays, 2);
-        QCOMPARE(services.fetcher->daysToFetch(), 2);
+        QCOMPARE(services.reader->lastDays, 5);
+        QCOMPARE(services.fetcher->daysToFetch(), 5);
         QCOMPARE(model.currentConversation(), model.messageGroups());
         QCOMPARE(senders(model.currentConversation()), (QStringList{kBob, kCyd, kAda}));
     }
