@@ -11,8 +11,11 @@
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE declared first
 #include <iterator>
+#include <vector>
 
 #include <jpeglib.h>
+#define ZLIB_CONST // input it only reads
+#include <zlib.h>
 
 namespace {
 
@@ -22,10 +25,11 @@ using ContactPicture::maximumDeclaredPixels;
 // What decoding a photo takes, worked out from its own bytes before any decoder sees
 // them.
 struct Cost {
-    const char* format; // the image reader's name for it
-    QSize size;         // the pixels the reader decodes before any scaling
-    QSize wanted;       // the size it is read to, which the memory was worked out for
-    std::int64_t bytes; // the memory decoding takes at that size
+    const char* format;         // the image reader's name for it
+    QSize size;                 // the pixels the reader decodes before any scaling
+    QSize wanted;               // the size it is read to, which the memory was worked out for
+    std::int64_t bytes;         // the memory decoding takes at that size
+    std::int64_t imageRows = 0; // what a PNG's image data inflates to for its rows
 };
 
 std::int64_t pixelsOf(QSize size) {
@@ -199,6 +203,24 @@ std::optional<Cost> jpegCost(QByteArrayView data, int side) {
 
 // ---- PNG -------------------------------------------------------------------------
 
+// What the rows of a PNG inflate to: each a filter byte and its samples, and when
+// interlaced, the rows of each of the seven passes over the picture (a pass that
+// takes no pixels has none).
+std::int64_t pngRowsSize(quint32 width, quint32 height, int bitsPerPixel, bool interlaced) {
+    const auto rows = [bitsPerPixel](std::int64_t columns, std::int64_t count) {
+        return columns > 0 && count > 0 ? count * (1 + (columns * bitsPerPixel + 7) / 8) : 0;
+    };
+    if (!interlaced)
+        return rows(width, height);
+    // Each pass's first column and row, and its steps.
+    constexpr std::array<std::array<int, 4>, 7> passes{
+        {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}};
+    std::int64_t size = 0;
+    for (const auto& [x, y, dx, dy] : passes)
+        size += rows((std::int64_t(width) - x + dx - 1) / dx, (std::int64_t(height) - y + dy - 1) / dy);
+    return size;
+}
+
 std::optional<Cost> pngCost(QByteArrayView data, int side) {
     // The header chunk comes first, and says it all but whether there is a
     // transparent colour, which a chunk before the image data tells.
@@ -279,7 +301,60 @@ std::optional<Cost> pngCost(QByteArrayView data, int side) {
     }
     if (whole > ContactPicture::maximumWholeBytes)
         return std::nullopt;
-    return Cost{"png", size, wanted, whole + small + rows};
+    const int channels = std::array{1, 0, 3, 1, 2, 0, 4}[std::size_t(colour)];
+    return Cost{"png", size, wanted, whole + small + rows,
+                pngRowsSize(width, height, channels * depth, interlaced)};
+}
+
+// Whether the image data of the PNG `chunks` inflates to more than its rows, `rows`
+// bytes, and a quarter of that again (64 KiB at least: room for an encoder that
+// writes a row too many). Once libpng has the rows it inflates whatever data is left
+// to check that none is, up to a thousand bytes from each one: a few megabytes going
+// on past a single row held it a quarter of a minute. Here the data is inflated only
+// up to that bound, a piece at a time and thrown away: the first run of IDAT chunks,
+// as libpng reads it, with the largest window, as Qt has libpng inflate whatever the
+// zlib header says. Data that cannot be inflated is left for the decoder to refuse.
+bool pngDataGoesPastItsRows(QByteArrayView chunks, std::int64_t rows) {
+    const std::int64_t bound = rows + rows / 4 + (std::int64_t(64) << 10);
+    z_stream stream{};
+    // Raw deflate: the zlib header, two bytes, is skipped here.
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return false;
+    std::vector<Bytef> out(std::size_t(64) << 10);
+    qsizetype header = 2;
+    std::int64_t inflated = 0;
+    bool imageData = false;
+    bool done = false;
+    for (qsizetype at = 8; !done && at + 8 <= chunks.size();) {
+        const qsizetype length =
+            qMin<qsizetype>(qFromBigEndian<quint32>(chunks.data() + at), chunks.size() - at - 8);
+        const bool idat = chunks.sliced(at + 4, 4) == QByteArrayView("IDAT");
+        if (imageData && !idat)
+            break;
+        imageData = idat;
+        if (idat) {
+            QByteArrayView in = chunks.sliced(at + 8, length);
+            const qsizetype skipped = qMin(header, in.size());
+            in = in.sliced(skipped);
+            header -= skipped;
+            stream.next_in = reinterpret_cast<const Bytef*>(in.data());
+            stream.avail_in = uInt(in.size());
+            while (stream.avail_in > 0) {
+                stream.next_out = out.data();
+                stream.avail_out = uInt(qMin<std::int64_t>(std::int64_t(out.size()), bound + 1 - inflated));
+                const int result = inflate(&stream, Z_NO_FLUSH);
+                inflated += std::int64_t(stream.next_out - out.data());
+                // Its end, data libpng cannot inflate either, or past the bound.
+                if (result != Z_OK || inflated > bound) {
+                    done = true;
+                    break;
+                }
+            }
+        }
+        at += 12 + length;
+    }
+    inflateEnd(&stream);
+    return inflated > bound;
 }
 
 // The PNG `data` with only the chunks its pixels are made of: the header, the
@@ -472,7 +547,10 @@ std::optional<QImage> decode(const QByteArray& data, int side, std::int64_t budg
     if (!cost || cost->bytes > budget)
         return std::nullopt;
     // The buffer needs a non-const array; this one shares the data.
-    QByteArray bytes = qstrcmp(cost->format, "png") == 0 ? pngPixelChunks(data) : data;
+    const bool png = qstrcmp(cost->format, "png") == 0;
+    QByteArray bytes = png ? pngPixelChunks(data) : data;
+    if (png && pngDataGoesPastItsRows(bytes, cost->imageRows))
+        return std::nullopt;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     // Only the decoder of the format the bytes were found to be: no other sees them.

@@ -69,6 +69,11 @@ inline constexpr std::int64_t maximumWholePixels = std::int64_t(1) << 24;
 // twelve megapixels fits but one of sixteen bits a sample with alpha.
 inline constexpr std::int64_t maximumWholeBytes = std::int64_t(96) << 20;
 
+// A PNG's image data may inflate to no more than its rows take and a quarter of that
+// again (64 KiB at least). Once libpng has the rows it inflates all the rest, up to a
+// thousand bytes from each one: a few megabytes past one row took a quarter of a
+// minute.
+
 // The size a picture of `size` is scaled to so that it just covers a square of
 // `side` pixels, its aspect ratio kept; `size` itself when it is that small already
 // or when `side` is 0 or less.

@@ -24,13 +24,16 @@ QByteArray declaring(QByteArray bytes, QSize declared);
 QByteArray withLastScanRepeated(const QByteArray& bytes, int times);
 
 // A PNG of `size` whose samples are all zero, of the given bit depth and colour type
-// (0 grey, 2 colour, 3 palette, 4 grey with alpha, 6 colour with alpha).
+// (0 grey, 2 colour, 3 palette, 4 grey with alpha, 6 colour with alpha). Its image data
+// is one zlib stream as dense as deflate goes (about a thousandth of the rows).
 struct PngShape {
     int depth = 8;
     int colourType = 2;
     bool interlaced = false;
-    bool transparentColour = false; // a tRNS chunk
+    bool transparentColour = false; // a tRNS chunk (its first palette entry, or black)
     bool headerFirst = true;        // false: a text chunk before the header
+    qint64 dataPastRows = 0;        // zero bytes the image data inflates to past its rows
+    bool stored = false;            // not compressed: a stored block a row (not interlaced)
 };
 QByteArray png(QSize size, PngShape shape);
 

@@ -230,6 +230,41 @@ private Q_SLOTS:
             QCOMPARE(picture->size(), size);
     }
 
+    // Once libpng has a PNG's rows it inflates all the image data left to check that
+    // none is, a thousand bytes for each compressed one: data going on past the rows is
+    // refused. Data that ends with the rows is read however it is compressed.
+    void readsImageDataThatEndsWithItsRows_data() {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QSize>("size"); // none: refused
+        const qint64 pastRows = qint64(64) << 20;
+        QTest::newRow("1 x 1 going on for 64 MB past its row")
+            << png(QSize(1, 1), {.dataPastRows = pastRows}) << QSize();
+        QTest::newRow("interlaced 300 x 200 going on for 64 MB")
+            << png(QSize(300, 200), {.interlaced = true, .dataPastRows = pastRows}) << QSize();
+        QTest::newRow("palette 300 x 200 going on for 64 MB")
+            << png(QSize(300, 200), {.colourType = 3, .dataPastRows = pastRows}) << QSize();
+        // An encoder that writes a row too many.
+        QTest::newRow("300 x 200 with a row more")
+            << png(QSize(300, 200), {.dataPastRows = 1 + 3 * 300}) << QSize(150, 100);
+        QTest::newRow("interlaced 301 x 203")
+            << png(QSize(301, 203), {.interlaced = true}) << QSize(148, 100);
+        QTest::newRow("16-bit grey interlaced 301 x 203")
+            << png(QSize(301, 203), {.depth = 16, .colourType = 0, .interlaced = true}) << QSize(148, 100);
+        QTest::newRow("1-bit grey 301 x 203")
+            << png(QSize(301, 203), {.depth = 1, .colourType = 0}) << QSize(148, 100);
+        // Not compressed: the longest data honest rows come in.
+        QTest::newRow("stored, a block a row") << png(QSize(300, 200), {.stored = true}) << QSize(150, 100);
+        QTest::newRow("stored, 70000 x 2") << png(QSize(70000, 2), {.stored = true}) << QSize(70000, 2);
+    }
+    void readsImageDataThatEndsWithItsRows() {
+        QFETCH(QByteArray, data);
+        QFETCH(QSize, size);
+        const std::optional<QImage> picture = ContactPicture::decode(data, 100);
+        QCOMPARE(picture.has_value(), size.isValid());
+        if (picture)
+            QCOMPARE(picture->size(), size);
+    }
+
     // Only the chunks a PNG's pixels are made of are read: text it carries, packed a
     // thousandfold before its image data or after it, is never unpacked.
     void readsOnlyWhatThePixelsAreMadeOf() {
