@@ -20,6 +20,7 @@
 namespace {
 
 using ContactPicture::coveringSize;
+using ContactPicture::keptPart;
 using ContactPicture::maximumDeclaredPixels;
 
 // What decoding a photo takes, worked out from its own bytes before any decoder sees
@@ -28,6 +29,7 @@ struct Cost {
     const char* format;         // the image reader's name for it
     QSize size;                 // the pixels the reader decodes before any scaling
     QSize wanted;               // the size it is read to, which the memory was worked out for
+    QRect kept;                 // the part of that kept, keptPart() of it
     std::int64_t bytes;         // the memory decoding takes at that size
     std::int64_t imageRows = 0; // what a PNG's image data inflates to for its rows
 };
@@ -189,16 +191,28 @@ std::optional<Cost> jpegCost(QByteArrayView data, int side) {
         frame->keptBlocks > ContactPicture::maximumJpegKeptBlocks)
         return std::nullopt;
     const QSize wanted = coveringSize(frame->size, side);
-    const QSize made = scaledJpegFrame(frame->size, wanted);
-    // Qt makes grey pictures of one byte a pixel, colour ones of four. Scaling the
-    // rest of the way scales a grey one from a copy converted to four bytes a pixel,
-    // then converts the result back.
+    const QRect kept = keptPart(wanted);
+    // Qt makes grey pictures of one byte a pixel, colour ones of four.
     const bool grey = frame->components == 1;
-    std::int64_t bytes = frame->buffers + bytesOfPixels(made, grey ? 1 : 4);
-    if (made != wanted)
+    const int pixelBytes = grey ? 1 : 4;
+    std::int64_t bytes = frame->buffers;
+    if (wanted == frame->size) {
+        // Read at its own size, Qt's reader makes only the part kept, copied out of a
+        // row of samples at a time.
         bytes +=
-            (grey ? convertedCopy(made, 1, 4) : 0) + bytesOfPixels(wanted) + (grey ? pixelsOf(wanted) : 0);
-    return Cost{"jpeg", frame->size, wanted, bytes};
+            bytesOfPixels(kept.size(), pixelBytes) + std::int64_t(frame->size.width()) * frame->components;
+    } else {
+        // Scaling the rest of the way scales a grey one from a copy converted to four
+        // bytes a pixel, then converts the result back. The part kept is cut from it.
+        const QSize made = scaledJpegFrame(frame->size, wanted);
+        bytes += bytesOfPixels(made, pixelBytes);
+        if (made != wanted)
+            bytes += (grey ? convertedCopy(made, 1, 4) : 0) + bytesOfPixels(wanted) +
+                     (grey ? pixelsOf(wanted) : 0);
+        if (kept.size() != wanted)
+            bytes += bytesOfPixels(kept.size(), pixelBytes);
+    }
+    return Cost{"jpeg", frame->size, wanted, kept, bytes};
 }
 
 // ---- PNG -------------------------------------------------------------------------
@@ -301,9 +315,13 @@ std::optional<Cost> pngCost(QByteArrayView data, int side) {
     }
     if (whole > ContactPicture::maximumWholeBytes)
         return std::nullopt;
+    // The part kept is cut from the picture read, in the form of that picture.
+    const QRect kept = keptPart(wanted);
+    if (kept.size() != wanted)
+        small += bytesOfPixels(kept.size(), wanted == size ? bytesPerPixel : sixteen ? 8 : 4);
     const int channels = std::array{1, 0, 3, 1, 2, 0, 4}[std::size_t(colour)];
-    return Cost{"png", size, wanted, whole + small + rows,
-                pngRowsSize(width, height, channels * depth, interlaced)};
+    const std::int64_t imageRows = pngRowsSize(width, height, channels * depth, interlaced);
+    return Cost{"png", size, wanted, kept, whole + small + rows, imageRows};
 }
 
 // Whether the image data of the PNG `chunks` inflates to more than its rows, `rows`
@@ -503,18 +521,21 @@ std::optional<Cost> gifCost(QByteArrayView data, int side) {
         return std::nullopt;
 
     // The picture, a copy of what the frame covers when it is to be restored
-    // afterwards, and when scaled, the copy scaling converts a transparent picture to
-    // and the scaled one.
+    // afterwards, when scaled, the copy scaling converts a transparent picture to and
+    // the scaled one, and the part kept cut from that.
     const QSize wanted = coveringSize(screen, side);
+    const QRect kept = keptPart(wanted);
     std::int64_t whole = bytesOfPixels(screen) + (restoresPrevious ? bytesOfPixels(frame.size()) : 0);
     std::int64_t small = 0;
     if (wanted != screen) {
         whole += transparent ? bytesOfPixels(screen) : 0;
         small = bytesOfPixels(wanted);
     }
+    if (kept.size() != wanted)
+        small += bytesOfPixels(kept.size());
     if (whole > ContactPicture::maximumWholeBytes)
         return std::nullopt;
-    return Cost{"gif", screen, wanted, whole + small};
+    return Cost{"gif", screen, wanted, kept, whole + small};
 }
 
 // ---- Any photo -------------------------------------------------------------------
@@ -542,6 +563,19 @@ QSize coveringSize(QSize size, int side) {
     return size.scaled(side, side, Qt::KeepAspectRatioByExpanding);
 }
 
+QRect keptPart(QSize size) {
+    const int shorter = qMin(size.width(), size.height());
+    const int longer = qMax(size.width(), size.height());
+    if (shorter <= 0 || longer <= 2 * std::int64_t(shorter) + 1)
+        return QRect(QPoint(), size);
+    // Its long side and the part's differ by an even number of pixels, so the part's
+    // centre is the picture's to the pixel and the square drawn is the very same.
+    const int length = 2 * shorter + (longer - 2 * shorter) % 2;
+    const int offset = (longer - length) / 2;
+    return size.width() > size.height() ? QRect(offset, 0, length, shorter)
+                                        : QRect(0, offset, shorter, length);
+}
+
 std::optional<QImage> decode(const QByteArray& data, int side, std::int64_t budget) {
     const std::optional<Cost> cost = costOf(data, side);
     if (!cost || cost->bytes > budget)
@@ -556,11 +590,19 @@ std::optional<QImage> decode(const QByteArray& data, int side, std::int64_t budg
     // Only the decoder of the format the bytes were found to be: no other sees them.
     QImageReader reader(&buffer, cost->format);
     reader.setAutoDetectImageFormat(false);
+    // Read at its own size, only the part kept is asked for: Qt's JPEG reader makes no
+    // more than that, the others cut it from the whole. Scaled, it is cut afterwards:
+    // asked for a part, the JPEG reader may read it at another scale.
+    const bool cut = cost->kept.size() != cost->wanted;
     if (cost->wanted != cost->size)
         reader.setScaledSize(cost->wanted);
+    else if (cut)
+        reader.setClipRect(cost->kept);
     QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
+    if (cut && cost->wanted != cost->size)
+        image = image.copy(cost->kept);
     return image;
 }
 

@@ -102,6 +102,11 @@ int main(int argc, char** argv) {
         {"PNG 3547x3547 16-bit", png(QSize(3547, 3547), {.depth = 16})},
         {"PNG 2896x2896 16-bit grey", png(QSize(2896, 2896), {.depth = 16, .colourType = 0})},
         {"PNG 2508x2508 16-bit with alpha", png(QSize(2508, 2508), {.depth = 16, .colourType = 6})},
+        // Strips, of which only the centred part is kept: a PNG of the most pixels,
+        // a JPEG as wide as JPEG goes.
+        {"PNG 167772x100", png(QSize(167772, 100), {})},
+        {"JPEG 65500x100", encoded(QSize(65500, 100), "JPEG")},
+        {"GIF 25599x100", gifHalves(QSize(25599, 100))},
         {"GIF 3547x3547 transparent",
          gif(QSize(3547, 3547), QRect(0, 0, 3547, 3547), lzw({{0, 3547 * 3547}}), {.transparent = true})},
         {"GIF 2896x2896 transparent, restoring",

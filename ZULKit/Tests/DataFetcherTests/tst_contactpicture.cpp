@@ -1,8 +1,12 @@
+#include "contactphoto.h"
 #include "contactpicture.h"
 #include "photofixtures.h"
 #include "testsupport.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
+#include <QPainter>
 
 using namespace PhotoFixtures;
 
@@ -23,6 +27,28 @@ QByteArray jpegDeclaring(QSize declared) {
 
 QByteArray progressiveDeclaring(QSize declared) {
     return declaring(encoded(QSize(64, 48), "JPEG", true), declared);
+}
+
+// The picture of a photo as the views had it before anything of it was cut: read
+// whole, at the size that covers the square.
+QImage wholePicture(const QByteArray& data, int side) {
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize covering = ContactPicture::coveringSize(reader.size(), side);
+    if (covering != reader.size())
+        reader.setScaledSize(covering);
+    return reader.read();
+}
+
+// The picture as a view draws it: filling a circle of `side` pixels.
+QImage circle(const QImage& picture, int side) {
+    QImage drawn(side, side, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
+    ContactPhoto::paintCircle(&painter, picture, QSizeF(side, side));
+    return drawn;
 }
 
 } // namespace
@@ -47,7 +73,7 @@ private Q_SLOTS:
         QTest::newRow("smaller than the square: as it is")
             << encoded(QSize(40, 30), "PNG") << 100 << QSize(40, 30);
         QTest::newRow("one side shorter than the square: as it is")
-            << encoded(QSize(400, 50), "PNG") << 100 << QSize(400, 50);
+            << encoded(QSize(180, 95), "PNG") << 100 << QSize(180, 95);
         QTest::newRow("no side: its own size") << encoded(QSize(640, 480), "JPEG") << 0 << QSize(640, 480);
     }
     void coversTheSquareItIsDrawnIn() {
@@ -142,6 +168,44 @@ private Q_SLOTS:
         QFETCH(QByteArray, data);
         QVERIFY(!ContactPicture::decode(data, 100));
         QVERIFY(!ContactPicture::decode(data, 0));
+    }
+
+    // A view shows the centred square of a photo: of a strip, only a part about twice
+    // as long as it is wide is kept, and it is drawn just as the whole strip was.
+    void keepsWhatTheViewsShow_data() {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<QSize>("kept");
+        QTest::newRow("PNG of 167772 x 100") << png(QSize(167772, 100), {}) << 200 << QSize(200, 100);
+        QTest::newRow("PNG of 3001 x 100") << encoded(QSize(3001, 100), "PNG") << 200 << QSize(201, 100);
+        QTest::newRow("PNG of 202 x 100") << encoded(QSize(202, 100), "PNG") << 200 << QSize(200, 100);
+        QTest::newRow("PNG of 6000 x 300, scaled")
+            << encoded(QSize(6000, 300), "PNG") << 100 << QSize(200, 100);
+        QTest::newRow("grey PNG of 100 x 3000")
+            << encoded(QSize(100, 3000), "PNG", false, QImage::Format_Grayscale8) << 200 << QSize(100, 200);
+        QTest::newRow("JPEG of 3000 x 100") << encoded(QSize(3000, 100), "JPEG") << 200 << QSize(200, 100);
+        QTest::newRow("JPEG of 3001 x 150, scaled")
+            << encoded(QSize(3001, 150), "JPEG") << 100 << QSize(200, 100);
+        QTest::newRow("grey JPEG of 99 x 2999")
+            << encoded(QSize(99, 2999), "JPEG", false, QImage::Format_Grayscale8) << 200 << QSize(99, 199);
+        QTest::newRow("GIF of 25599 x 100") << gifHalves(QSize(25599, 100)) << 200 << QSize(201, 100);
+        QTest::newRow("GIF of 1000 x 4001, scaled") << gifHalves(QSize(1000, 4001)) << 200 << QSize(200, 400);
+        // Ordinary shapes are kept whole.
+        QTest::newRow("JPEG of 4:3") << encoded(QSize(400, 300), "JPEG") << 100 << QSize(133, 100);
+        QTest::newRow("PNG of 2:1 and a pixel") << encoded(QSize(201, 100), "PNG") << 200 << QSize(201, 100);
+        QTest::newRow("PNG of 2:1, scaled") << encoded(QSize(800, 400), "PNG") << 100 << QSize(200, 100);
+    }
+    void keepsWhatTheViewsShow() {
+        QFETCH(QByteArray, data);
+        QFETCH(int, side);
+        QFETCH(QSize, kept);
+        const std::optional<QImage> picture = ContactPicture::decode(data, side);
+        QVERIFY(picture);
+        QCOMPARE(picture->size(), kept);
+        // Drawn at the size it was read for, in the hive, and smaller, in the list.
+        const QImage whole = wholePicture(data, side);
+        for (const int drawn : {side, 36})
+            QCOMPARE(circle(*picture, drawn), circle(whole, drawn));
     }
 
     void boundsTheDecodingByTheMemoryItTakes_data() {
@@ -254,7 +318,7 @@ private Q_SLOTS:
             << png(QSize(301, 203), {.depth = 1, .colourType = 0}) << QSize(148, 100);
         // Not compressed: the longest data honest rows come in.
         QTest::newRow("stored, a block a row") << png(QSize(300, 200), {.stored = true}) << QSize(150, 100);
-        QTest::newRow("stored, 70000 x 2") << png(QSize(70000, 2), {.stored = true}) << QSize(70000, 2);
+        QTest::newRow("stored, 70000 x 2") << png(QSize(70000, 2), {.stored = true}) << QSize(4, 2);
     }
     void readsImageDataThatEndsWithItsRows() {
         QFETCH(QByteArray, data);
