@@ -506,14 +506,17 @@ std::optional<Cost> gifCost(QByteArrayView data, int side) {
         qFromLittleEndian<quint16>(data.data() + at + 5), qFromLittleEndian<quint16>(data.data() + at + 7));
     const quint8 frameFlags = byteAt(data, at + 9);
     at += descriptorSize + ((frameFlags & 0x80) ? 3 * (2 << (frameFlags & 0x07)) : 0);
-    // Qt makes its picture the size of the screen, or of the frame when the screen
-    // says nothing; a frame that reaches outside the screen is expanded in full all
-    // the same, and its data may spell far more pixels than the frame has.
-    if (screen.isEmpty() || frame.isEmpty() || !QRect(QPoint(), screen).contains(frame) ||
-        pixelsOf(screen) > ContactPicture::maximumWholePixels || at >= data.size())
+    // Qt makes its picture the size of the screen, or where the screen says 0, as far
+    // as the frame reaches. A frame that reaches outside the picture is expanded in
+    // full all the same, and its data may spell far more pixels than the frame has.
+    const QSize picture(screen.width() > 0 ? screen.width() : frame.x() + frame.width(),
+                        screen.height() > 0 ? screen.height() : frame.y() + frame.height());
+    if (frame.isEmpty() || !QRect(QPoint(), picture).contains(frame) ||
+        pixelsOf(picture) > ContactPicture::maximumWholePixels || at >= data.size())
         return std::nullopt;
+    // Qt reads codes of up to twelve bits, the most LZW has, whatever the colours.
     const int codeBits = byteAt(data, at);
-    if (codeBits < 1 || codeBits > 8)
+    if (codeBits < 1 || codeBits > 12)
         return std::nullopt;
     // One string more than the frame holds: what an encoder may write past its end.
     const std::int64_t bound = pixelsOf(frame.size()) + 4096;
@@ -523,19 +526,19 @@ std::optional<Cost> gifCost(QByteArrayView data, int side) {
     // The picture, a copy of what the frame covers when it is to be restored
     // afterwards, when scaled, the copy scaling converts a transparent picture to and
     // the scaled one, and the part kept cut from that.
-    const QSize wanted = coveringSize(screen, side);
+    const QSize wanted = coveringSize(picture, side);
     const QRect kept = keptPart(wanted);
-    std::int64_t whole = bytesOfPixels(screen) + (restoresPrevious ? bytesOfPixels(frame.size()) : 0);
+    std::int64_t whole = bytesOfPixels(picture) + (restoresPrevious ? bytesOfPixels(frame.size()) : 0);
     std::int64_t small = 0;
-    if (wanted != screen) {
-        whole += transparent ? bytesOfPixels(screen) : 0;
+    if (wanted != picture) {
+        whole += transparent ? bytesOfPixels(picture) : 0;
         small = bytesOfPixels(wanted);
     }
     if (kept.size() != wanted)
         small += bytesOfPixels(kept.size());
     if (whole > ContactPicture::maximumWholeBytes)
         return std::nullopt;
-    return Cost{"gif", screen, wanted, kept, whole + small};
+    return Cost{"gif", picture, wanted, kept, whole + small};
 }
 
 // ---- Any photo -------------------------------------------------------------------

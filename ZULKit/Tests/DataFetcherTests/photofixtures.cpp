@@ -222,15 +222,16 @@ QByteArray withCompressedText(const QByteArray& png, const QByteArray& text) {
     return bytes;
 }
 
-QByteArray lzw(const QList<Run>& runs) {
-    // Two-bit colours: clear code 4, end code 5, the table's first code 6. After a
-    // clear code the first code is the colour itself; each one after names the newest
-    // string, the one before it and one more of the colour, so a run of n needs
-    // about the square root of 2n codes; a full table repeats its longest string.
-    constexpr int codeBits = 2;
-    constexpr int clear = 1 << codeBits;
-    constexpr int end = clear + 1;
-    constexpr int first = clear + 2;
+QByteArray lzw(const QList<Run>& runs, int codeBits) {
+    // Colours of `codeBits` bits: the clear code 2^codeBits, the end code and the
+    // table's first code after it. After a clear code the first code is the colour
+    // itself; each one after names the newest string, the one before it and one more
+    // of the colour, so a run of n needs about the square root of 2n codes; a full
+    // table repeats its longest string (with codes of twelve bits the table is full
+    // from the start).
+    const int clear = 1 << codeBits;
+    const int end = clear + 1;
+    const int first = clear + 2;
     constexpr int tableSize = 4096;
     CodeWriter writer;
     int codeSize = codeBits + 1;
@@ -285,11 +286,15 @@ QByteArray gif(QSize screen, QRect frame, const QByteArray& imageData, GifShape 
     return bytes + imageData + ';';
 }
 
-QByteArray gifHalves(QSize size) {
+QList<Run> halves(QSize size) {
     QList<Run> runs;
     for (int y = 0; y < size.height(); ++y)
         runs << Run{0, size.width() / 2} << Run{1, size.width() - size.width() / 2};
-    return gif(size, QRect(QPoint(), size), lzw(runs));
+    return runs;
+}
+
+QByteArray gifHalves(QSize size) {
+    return gif(size, QRect(QPoint(), size), lzw(halves(size)));
 }
 
 QByteArray iconHolding(const QByteArray& image, QSize says) {

@@ -160,14 +160,51 @@ private Q_SLOTS:
             << gif(QSize(16, 16), QRect(0, 0, 2000, 2000), lzw({{0, 2000 * 2000}}));
         QTest::newRow("GIF frame partly beyond its screen")
             << gif(QSize(300, 300), QRect(200, 0, 300, 300), lzw({{0, 300 * 300}}));
-        QTest::newRow("GIF screen of nothing")
-            << gif(QSize(0, 0), QRect(0, 0, 300, 300), lzw({{0, 300 * 300}}));
         QTest::newRow("GIF without a frame") << gif(QSize(300, 300), QRect(), {}).first(6 + 7 + 12) + ';';
     }
     void refusesWhatHidesItsCost() {
         QFETCH(QByteArray, data);
         QVERIFY(!ContactPicture::decode(data, 100));
         QVERIFY(!ContactPicture::decode(data, 0));
+    }
+
+    // Where a GIF's screen says 0, readers take the frame's far edge instead, and Qt
+    // reads codes of up to twelve bits whatever the colours: such GIFs are read, with
+    // the bounds of any other.
+    void readsGifsAsQtDoes_data() {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QSize>("size"); // none: refused
+        const QSize size(300, 200);
+        const QRect frame(QPoint(), size);
+        QTest::newRow("screen of nothing") << gif(QSize(0, 0), frame, lzw(halves(size))) << QSize(150, 100);
+        QTest::newRow("screen of nothing, the frame off its corner")
+            << gif(QSize(0, 0), QRect(QPoint(100, 50), size), lzw(halves(size))) << QSize(160, 100);
+        QTest::newRow("screen of no width")
+            << gif(QSize(0, 200), frame, lzw(halves(size))) << QSize(150, 100);
+        QTest::newRow("codes of 9 bits") << gif(size, frame, lzw(halves(size), 9)) << QSize(150, 100);
+        QTest::newRow("codes of 12 bits") << gif(size, frame, lzw(halves(size), 12)) << QSize(150, 100);
+        QTest::newRow("screen of nothing, a frame of 5000 x 5000")
+            << gif(QSize(0, 0), QRect(0, 0, 5000, 5000), lzw({{0, 5000 * 5000}})) << QSize();
+        QTest::newRow("screen of nothing, a frame spelling more pixels than it has")
+            << gif(QSize(0, 0), QRect(0, 0, 1, 1), lzw({{0, 20'000'000}})) << QSize();
+        QTest::newRow("screen of no width, a frame below its height")
+            << gif(QSize(0, 100), frame, lzw(halves(size))) << QSize();
+        QTest::newRow("codes of 9 bits spelling more pixels than the frame has")
+            << gif(QSize(1, 1), QRect(0, 0, 1, 1), lzw({{0, 20'000'000}}, 9)) << QSize();
+        QTest::newRow("codes of 12 bits spelling more pixels than the frame has")
+            << gif(QSize(1, 1), QRect(0, 0, 1, 1), lzw({{0, 10'000}}, 12)) << QSize();
+    }
+    void readsGifsAsQtDoes() {
+        QFETCH(QByteArray, data);
+        QFETCH(QSize, size);
+        const std::optional<QImage> picture = ContactPicture::decode(data, 100);
+        QCOMPARE(picture.has_value(), size.isValid());
+        if (!picture)
+            return;
+        QCOMPARE(picture->size(), size);
+        // Red on the left, blue on the right, as written.
+        QVERIFY(picture->pixelColor(2, picture->height() - 2).red() > 200);
+        QVERIFY(picture->pixelColor(picture->width() - 3, picture->height() - 2).blue() > 200);
     }
 
     // A view shows the centred square of a photo: of a strip, only a part about twice
