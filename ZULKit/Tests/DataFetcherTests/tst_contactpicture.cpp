@@ -119,6 +119,9 @@ private Q_SLOTS:
             << withLastScanRepeated(declaring(cmykProgressive(), QSize(4096, 4096)), 14) << 100;
         // Decoded pixel by pixel however small they are read.
         QTest::newRow("PNG declaring 5000 x 5000") << png(QSize(5000, 5000), {}) << 100;
+        // 2^32 pixels, all their rows there (8 MB of them): counted in 32 bits, none.
+        QTest::newRow("PNG of 65536 x 65536 grey with alpha")
+            << png(QSize(65536, 65536), {.colourType = 4}) << 100;
         QTest::newRow("GIF of 5000 x 5000")
             << gif(QSize(5000, 5000), QRect(0, 0, 5000, 5000), lzw({{0, 1}})) << 100;
         // Fewer pixels, but more bytes of them at full size than decoding and scaling
@@ -131,6 +134,9 @@ private Q_SLOTS:
             << 100;
         QTest::newRow("GIF frame spelling more pixels than it has")
             << gif(QSize(1, 1), QRect(0, 0, 1, 1), lzw({{0, 20'000'000}})) << 100;
+        // Fewer codes than the frame has pixels, but each spelling thousands.
+        QTest::newRow("GIF of 1024 x 1024 spelling 100 million pixels")
+            << gif(QSize(1024, 1024), QRect(0, 0, 1024, 1024), lzw({{0, 100'000'000}})) << 100;
     }
     void refusesWhatIsNoPictureOrTooLarge() {
         QFETCH(QByteArray, data);
@@ -364,6 +370,28 @@ private Q_SLOTS:
         QCOMPARE(picture.has_value(), size.isValid());
         if (picture)
             QCOMPARE(picture->size(), size);
+    }
+
+    // The transparency chunk is among those the pixels are made of: without it a
+    // transparent colour comes out opaque.
+    void keepsTheTransparentColour_data() {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<int>("colourType");
+        QTest::newRow("palette") << 8 << 3;
+        QTest::newRow("1-bit palette") << 1 << 3;
+        QTest::newRow("grey") << 8 << 0;
+        QTest::newRow("16-bit grey") << 16 << 0;
+        QTest::newRow("colour") << 8 << 2;
+    }
+    void keepsTheTransparentColour() {
+        QFETCH(int, depth);
+        QFETCH(int, colourType);
+        // Every sample 0: the transparent colour (the first palette entry, or black).
+        const QByteArray data =
+            png(QSize(4, 3), {.depth = depth, .colourType = colourType, .transparentColour = true});
+        const std::optional<QImage> picture = ContactPicture::decode(data);
+        QVERIFY(picture);
+        QCOMPARE(picture->pixelColor(1, 1).alpha(), 0);
     }
 
     // Only the chunks a PNG's pixels are made of are read: text it carries, packed a
