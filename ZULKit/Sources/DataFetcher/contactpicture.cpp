@@ -11,21 +11,27 @@
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE declared first
 #include <iterator>
+#include <vector>
 
 #include <jpeglib.h>
+#define ZLIB_CONST // input it only reads
+#include <zlib.h>
 
 namespace {
 
 using ContactPicture::coveringSize;
+using ContactPicture::keptPart;
 using ContactPicture::maximumDeclaredPixels;
 
 // What decoding a photo takes, worked out from its own bytes before any decoder sees
 // them.
 struct Cost {
-    const char* format; // the image reader's name for it
-    QSize size;         // the pixels the reader decodes before any scaling
-    QSize wanted;       // the size it is read to, which the memory was worked out for
-    std::int64_t bytes; // the memory decoding takes at that size
+    const char* format;         // the image reader's name for it
+    QSize size;                 // the pixels the reader decodes before any scaling
+    QSize wanted;               // the size it is read to, which the memory was worked out for
+    QRect kept;                 // the part of that kept, keptPart() of it
+    std::int64_t bytes;         // the memory decoding takes at that size
+    std::int64_t imageRows = 0; // what a PNG's image data inflates to for its rows
 };
 
 std::int64_t pixelsOf(QSize size) {
@@ -185,19 +191,49 @@ std::optional<Cost> jpegCost(QByteArrayView data, int side) {
         frame->keptBlocks > ContactPicture::maximumJpegKeptBlocks)
         return std::nullopt;
     const QSize wanted = coveringSize(frame->size, side);
-    const QSize made = scaledJpegFrame(frame->size, wanted);
-    // Qt makes grey pictures of one byte a pixel, colour ones of four. Scaling the
-    // rest of the way scales a grey one from a copy converted to four bytes a pixel,
-    // then converts the result back.
+    const QRect kept = keptPart(wanted);
+    // Qt makes grey pictures of one byte a pixel, colour ones of four.
     const bool grey = frame->components == 1;
-    std::int64_t bytes = frame->buffers + bytesOfPixels(made, grey ? 1 : 4);
-    if (made != wanted)
+    const int pixelBytes = grey ? 1 : 4;
+    std::int64_t bytes = frame->buffers;
+    if (wanted == frame->size) {
+        // Read at its own size, Qt's reader makes only the part kept, copied out of a
+        // row of samples at a time.
         bytes +=
-            (grey ? convertedCopy(made, 1, 4) : 0) + bytesOfPixels(wanted) + (grey ? pixelsOf(wanted) : 0);
-    return Cost{"jpeg", frame->size, wanted, bytes};
+            bytesOfPixels(kept.size(), pixelBytes) + std::int64_t(frame->size.width()) * frame->components;
+    } else {
+        // Scaling the rest of the way scales a grey one from a copy converted to four
+        // bytes a pixel, then converts the result back. The part kept is cut from it.
+        const QSize made = scaledJpegFrame(frame->size, wanted);
+        bytes += bytesOfPixels(made, pixelBytes);
+        if (made != wanted)
+            bytes += (grey ? convertedCopy(made, 1, 4) : 0) + bytesOfPixels(wanted) +
+                     (grey ? pixelsOf(wanted) : 0);
+        if (kept.size() != wanted)
+            bytes += bytesOfPixels(kept.size(), pixelBytes);
+    }
+    return Cost{"jpeg", frame->size, wanted, kept, bytes};
 }
 
 // ---- PNG -------------------------------------------------------------------------
+
+// What the rows of a PNG inflate to: each a filter byte and its samples, and when
+// interlaced, the rows of each of the seven passes over the picture (a pass that
+// takes no pixels has none).
+std::int64_t pngRowsSize(quint32 width, quint32 height, int bitsPerPixel, bool interlaced) {
+    const auto rows = [bitsPerPixel](std::int64_t columns, std::int64_t count) {
+        return columns > 0 && count > 0 ? count * (1 + (columns * bitsPerPixel + 7) / 8) : 0;
+    };
+    if (!interlaced)
+        return rows(width, height);
+    // Each pass's first column and row, and its steps.
+    constexpr std::array<std::array<int, 4>, 7> passes{
+        {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}};
+    std::int64_t size = 0;
+    for (const auto& [x, y, dx, dy] : passes)
+        size += rows((std::int64_t(width) - x + dx - 1) / dx, (std::int64_t(height) - y + dy - 1) / dy);
+    return size;
+}
 
 std::optional<Cost> pngCost(QByteArrayView data, int side) {
     // The header chunk comes first, and says it all but whether there is a
@@ -279,7 +315,64 @@ std::optional<Cost> pngCost(QByteArrayView data, int side) {
     }
     if (whole > ContactPicture::maximumWholeBytes)
         return std::nullopt;
-    return Cost{"png", size, wanted, whole + small + rows};
+    // The part kept is cut from the picture read, in the form of that picture.
+    const QRect kept = keptPart(wanted);
+    if (kept.size() != wanted)
+        small += bytesOfPixels(kept.size(), wanted == size ? bytesPerPixel : sixteen ? 8 : 4);
+    const int channels = std::array{1, 0, 3, 1, 2, 0, 4}[std::size_t(colour)];
+    const std::int64_t imageRows = pngRowsSize(width, height, channels * depth, interlaced);
+    return Cost{"png", size, wanted, kept, whole + small + rows, imageRows};
+}
+
+// Whether the image data of the PNG `chunks` inflates to more than its rows, `rows`
+// bytes, and a quarter of that again (64 KiB at least: room for an encoder that
+// writes a row too many). Once libpng has the rows it inflates whatever data is left
+// to check that none is, up to a thousand bytes from each one: a few megabytes going
+// on past a single row held it a quarter of a minute. Here the data is inflated only
+// up to that bound, a piece at a time and thrown away: the first run of IDAT chunks,
+// as libpng reads it, with the largest window, as Qt has libpng inflate whatever the
+// zlib header says. Data that cannot be inflated is left for the decoder to refuse.
+bool pngDataGoesPastItsRows(QByteArrayView chunks, std::int64_t rows) {
+    const std::int64_t bound = rows + rows / 4 + (std::int64_t(64) << 10);
+    z_stream stream{};
+    // Raw deflate: the zlib header, two bytes, is skipped here.
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return false;
+    std::vector<Bytef> out(std::size_t(64) << 10);
+    qsizetype header = 2;
+    std::int64_t inflated = 0;
+    bool imageData = false;
+    bool done = false;
+    for (qsizetype at = 8; !done && at + 8 <= chunks.size();) {
+        const qsizetype length =
+            qMin<qsizetype>(qFromBigEndian<quint32>(chunks.data() + at), chunks.size() - at - 8);
+        const bool idat = chunks.sliced(at + 4, 4) == QByteArrayView("IDAT");
+        if (imageData && !idat)
+            break;
+        imageData = idat;
+        if (idat) {
+            QByteArrayView in = chunks.sliced(at + 8, length);
+            const qsizetype skipped = qMin(header, in.size());
+            in = in.sliced(skipped);
+            header -= skipped;
+            stream.next_in = reinterpret_cast<const Bytef*>(in.data());
+            stream.avail_in = uInt(in.size());
+            while (stream.avail_in > 0) {
+                stream.next_out = out.data();
+                stream.avail_out = uInt(qMin<std::int64_t>(std::int64_t(out.size()), bound + 1 - inflated));
+                const int result = inflate(&stream, Z_NO_FLUSH);
+                inflated += std::int64_t(stream.next_out - out.data());
+                // Its end, data libpng cannot inflate either, or past the bound.
+                if (result != Z_OK || inflated > bound) {
+                    done = true;
+                    break;
+                }
+            }
+        }
+        at += 12 + length;
+    }
+    inflateEnd(&stream);
+    return inflated > bound;
 }
 
 // The PNG `data` with only the chunks its pixels are made of: the header, the
@@ -413,14 +506,17 @@ std::optional<Cost> gifCost(QByteArrayView data, int side) {
         qFromLittleEndian<quint16>(data.data() + at + 5), qFromLittleEndian<quint16>(data.data() + at + 7));
     const quint8 frameFlags = byteAt(data, at + 9);
     at += descriptorSize + ((frameFlags & 0x80) ? 3 * (2 << (frameFlags & 0x07)) : 0);
-    // Qt makes its picture the size of the screen, or of the frame when the screen
-    // says nothing; a frame that reaches outside the screen is expanded in full all
-    // the same, and its data may spell far more pixels than the frame has.
-    if (screen.isEmpty() || frame.isEmpty() || !QRect(QPoint(), screen).contains(frame) ||
-        pixelsOf(screen) > ContactPicture::maximumWholePixels || at >= data.size())
+    // Qt makes its picture the size of the screen, or where the screen says 0, as far
+    // as the frame reaches. A frame that reaches outside the picture is expanded in
+    // full all the same, and its data may spell far more pixels than the frame has.
+    const QSize picture(screen.width() > 0 ? screen.width() : frame.x() + frame.width(),
+                        screen.height() > 0 ? screen.height() : frame.y() + frame.height());
+    if (frame.isEmpty() || !QRect(QPoint(), picture).contains(frame) ||
+        pixelsOf(picture) > ContactPicture::maximumWholePixels || at >= data.size())
         return std::nullopt;
+    // Qt reads codes of up to twelve bits, the most LZW has, whatever the colours.
     const int codeBits = byteAt(data, at);
-    if (codeBits < 1 || codeBits > 8)
+    if (codeBits < 1 || codeBits > 12)
         return std::nullopt;
     // One string more than the frame holds: what an encoder may write past its end.
     const std::int64_t bound = pixelsOf(frame.size()) + 4096;
@@ -428,18 +524,21 @@ std::optional<Cost> gifCost(QByteArrayView data, int side) {
         return std::nullopt;
 
     // The picture, a copy of what the frame covers when it is to be restored
-    // afterwards, and when scaled, the copy scaling converts a transparent picture to
-    // and the scaled one.
-    const QSize wanted = coveringSize(screen, side);
-    std::int64_t whole = bytesOfPixels(screen) + (restoresPrevious ? bytesOfPixels(frame.size()) : 0);
+    // afterwards, when scaled, the copy scaling converts a transparent picture to and
+    // the scaled one, and the part kept cut from that.
+    const QSize wanted = coveringSize(picture, side);
+    const QRect kept = keptPart(wanted);
+    std::int64_t whole = bytesOfPixels(picture) + (restoresPrevious ? bytesOfPixels(frame.size()) : 0);
     std::int64_t small = 0;
-    if (wanted != screen) {
-        whole += transparent ? bytesOfPixels(screen) : 0;
+    if (wanted != picture) {
+        whole += transparent ? bytesOfPixels(picture) : 0;
         small = bytesOfPixels(wanted);
     }
+    if (kept.size() != wanted)
+        small += bytesOfPixels(kept.size());
     if (whole > ContactPicture::maximumWholeBytes)
         return std::nullopt;
-    return Cost{"gif", screen, wanted, whole + small};
+    return Cost{"gif", picture, wanted, kept, whole + small};
 }
 
 // ---- Any photo -------------------------------------------------------------------
@@ -467,22 +566,46 @@ QSize coveringSize(QSize size, int side) {
     return size.scaled(side, side, Qt::KeepAspectRatioByExpanding);
 }
 
+QRect keptPart(QSize size) {
+    const int shorter = qMin(size.width(), size.height());
+    const int longer = qMax(size.width(), size.height());
+    if (shorter <= 0 || longer <= 2 * std::int64_t(shorter) + 1)
+        return QRect(QPoint(), size);
+    // Its long side and the part's differ by an even number of pixels, so the part's
+    // centre is the picture's to the pixel and the square drawn is the very same.
+    const int length = 2 * shorter + (longer - 2 * shorter) % 2;
+    const int offset = (longer - length) / 2;
+    return size.width() > size.height() ? QRect(offset, 0, length, shorter)
+                                        : QRect(0, offset, shorter, length);
+}
+
 std::optional<QImage> decode(const QByteArray& data, int side, std::int64_t budget) {
     const std::optional<Cost> cost = costOf(data, side);
     if (!cost || cost->bytes > budget)
         return std::nullopt;
     // The buffer needs a non-const array; this one shares the data.
-    QByteArray bytes = qstrcmp(cost->format, "png") == 0 ? pngPixelChunks(data) : data;
+    const bool png = qstrcmp(cost->format, "png") == 0;
+    QByteArray bytes = png ? pngPixelChunks(data) : data;
+    if (png && pngDataGoesPastItsRows(bytes, cost->imageRows))
+        return std::nullopt;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     // Only the decoder of the format the bytes were found to be: no other sees them.
     QImageReader reader(&buffer, cost->format);
     reader.setAutoDetectImageFormat(false);
+    // Read at its own size, only the part kept is asked for: Qt's JPEG reader makes no
+    // more than that, the others cut it from the whole. Scaled, it is cut afterwards:
+    // asked for a part, the JPEG reader may read it at another scale.
+    const bool cut = cost->kept.size() != cost->wanted;
     if (cost->wanted != cost->size)
         reader.setScaledSize(cost->wanted);
+    else if (cut)
+        reader.setClipRect(cost->kept);
     QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
+    if (cut && cost->wanted != cost->size)
+        image = image.copy(cost->kept);
     return image;
 }
 

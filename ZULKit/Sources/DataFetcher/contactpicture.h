@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
 #include <cstdint>
@@ -69,13 +70,28 @@ inline constexpr std::int64_t maximumWholePixels = std::int64_t(1) << 24;
 // twelve megapixels fits but one of sixteen bits a sample with alpha.
 inline constexpr std::int64_t maximumWholeBytes = std::int64_t(96) << 20;
 
+// A PNG's image data may inflate to no more than its rows take and a quarter of that
+// again (64 KiB at least). Once libpng has the rows it inflates all the rest, up to a
+// thousand bytes from each one: a few megabytes past one row took a quarter of a
+// minute.
+
 // The size a picture of `size` is scaled to so that it just covers a square of
 // `side` pixels, its aspect ratio kept; `size` itself when it is that small already
 // or when `side` is 0 or less.
 [[nodiscard]] QSize coveringSize(QSize size, int side);
 
-// The picture in `data`, at coveringSize() of its own size. The decoder reads
-// straight to that size where the format allows (JPEG; PNG in 8-bit colour). None
+// The part of a picture of `size` that is kept: the views draw a photo filling a
+// circle, so all they show of it is its centred square. A picture at most twice as
+// long as it is wide is kept whole, so photos of any ordinary shape reach the views
+// as they are; of a longer one only its centred part twice as long as it is wide
+// (a pixel longer where that keeps the centre the picture's to the pixel), so that a
+// strip of any length keeps no more than two squares of the size it is drawn at,
+// and is drawn as the whole of it would be.
+[[nodiscard]] QRect keptPart(QSize size);
+
+// The picture in `data`, at coveringSize() of its own size and cut to keptPart() of
+// that. The decoder reads straight to that size where the format allows (JPEG; PNG
+// in 8-bit colour), and a JPEG read at its own size only to the part kept. None
 // when the data is no readable JPEG, PNG or GIF, declares more than the bounds above
 // allow, or its decoding would take more than `budget` bytes (or the image reader's
 // allocation limit).

@@ -1,8 +1,9 @@
 // What decoding a card photo costs at the size the hive draws it (side 200), for
 // ordinary photos and for the worst of each kind the decoder still accepts: a JPEG
 // keeping the most blocks whole or reading the most in all its scans, a PNG or GIF of
-// the most pixels in the forms that take the longest per pixel. Each of those is
-// built from a few bytes, as a hostile card would carry it.
+// the most pixels in the forms that take the longest per pixel, a PNG whose image
+// data goes on past its rows as far as it may. Each of those is built from a few
+// bytes, as a hostile card would carry it.
 // Run: bench_contactpicture --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "contactpicture.h"
 #include "photofixtures.h"
@@ -95,10 +96,17 @@ int main(int argc, char** argv) {
         // The most pixels allowed, and the most bytes of them at full size, in the
         // forms that cost the most per pixel.
         {"PNG 4096x4096 8-bit", png(QSize(4096, 4096), {})},
+        {"PNG 4096x4096 8-bit, a quarter more past its rows",
+         png(QSize(4096, 4096), {.dataPastRows = 4096 * (1 + 3 * 4096) / 4})},
         {"PNG 4096x4096 palette", png(QSize(4096, 4096), {.colourType = 3})},
         {"PNG 3547x3547 16-bit", png(QSize(3547, 3547), {.depth = 16})},
         {"PNG 2896x2896 16-bit grey", png(QSize(2896, 2896), {.depth = 16, .colourType = 0})},
         {"PNG 2508x2508 16-bit with alpha", png(QSize(2508, 2508), {.depth = 16, .colourType = 6})},
+        // Strips, of which only the centred part is kept: a PNG of the most pixels,
+        // a JPEG as wide as JPEG goes.
+        {"PNG 167772x100", png(QSize(167772, 100), {})},
+        {"JPEG 65500x100", encoded(QSize(65500, 100), "JPEG")},
+        {"GIF 25599x100", gifHalves(QSize(25599, 100))},
         {"GIF 3547x3547 transparent",
          gif(QSize(3547, 3547), QRect(0, 0, 3547, 3547), lzw({{0, 3547 * 3547}}), {.transparent = true})},
         {"GIF 2896x2896 transparent, restoring",

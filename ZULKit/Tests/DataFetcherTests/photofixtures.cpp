@@ -45,6 +45,12 @@ public:
             m_count -= 8;
         }
     }
+    void writeZeros(qint64 count) {
+        for (; count > 0 && m_count > 0; --count)
+            write(0, 1);
+        m_bytes += QByteArray(count / 8, '\0');
+        write(0, int(count % 8));
+    }
     QByteArray finished() {
         if (m_count > 0)
             m_bytes += char(m_bits & 0xFF);
@@ -58,35 +64,64 @@ private:
     int m_count = 0;
 };
 
-// A zlib stream of `count` zero bytes, without holding them: a zero, then copies of
-// the 258 bytes before, in deflate's fixed codes (whose Huffman codes are written
-// from their most significant bit).
+// A zlib stream of `count` zero bytes in about a thousandth of that, as densely as
+// deflate goes: one block with codes of its own, in which a zero takes two bits and
+// a copy of the 258 bytes before takes two more (one for the length, one for the
+// distance). Huffman codes are written from their most significant bit.
 QByteArray deflatedZeros(qint64 count) {
-    const auto reversed = [](quint32 code, int size) {
-        quint32 result = 0;
-        for (int bit = 0; bit < size; ++bit)
-            result |= ((code >> bit) & 1) << (size - 1 - bit);
-        return result;
-    };
     CodeWriter writer;
-    writer.write(1, 1); // the last block
-    writer.write(1, 2); // of fixed codes
-    const quint32 zero = reversed(0x30, 8);
-    qint64 left = count;
-    if (left > 0) {
-        writer.write(zero, 8);
-        --left;
-    }
-    for (; left >= 258; left -= 258) {
-        writer.write(reversed(0xC5, 8), 8); // length 258
-        writer.write(0, 5);                 // distance 1
-    }
-    for (; left > 0; --left)
-        writer.write(zero, 8);
-    writer.write(0, 7); // the end of the block
+    writer.write(1, 1);         // the last block
+    writer.write(2, 2);         // of its own codes
+    writer.write(286 - 257, 5); // the lengths of 286 literal and length codes
+    writer.write(1 - 1, 5);     // of one distance code
+    writer.write(18 - 4, 4);    // and those of the first 18 code length codes
+    // The code of the code lengths: a run of zero lengths (18) is 0, the lengths 1 and
+    // 2 are 10 and 11; the others go unused.
+    for (const int symbol : {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1})
+        writer.write(symbol == 18 ? 1 : symbol == 1 || symbol == 2 ? 2 : 0, 3);
+    const auto lengthOne = [&] { writer.write(0b01, 2); };
+    const auto lengthTwo = [&] { writer.write(0b11, 2); };
+    const auto zeroLengths = [&](int run) {
+        writer.write(0, 1);
+        writer.write(quint32(run - 11), 7);
+    };
+    // The literal zero 10, the end of the block 11, a length of 258 0; distance 1 0.
+    lengthTwo();
+    zeroLengths(138);
+    zeroLengths(117);
+    lengthTwo();
+    zeroLengths(28);
+    lengthOne();
+    lengthOne();
+    const auto zero = [&] { writer.write(0b01, 2); };
+    if (count > 0)
+        zero();
+    const qint64 copies = count > 0 ? (count - 1) / 258 : 0;
+    writer.writeZeros(2 * copies);
+    for (qint64 left = count > 0 ? (count - 1) % 258 : 0; left > 0; --left)
+        zero();
+    writer.write(0b11, 2); // the end of the block
     QByteArray stream("\x78\x01", 2);
     stream += writer.finished();
     return stream + bigEndian32(quint32((count % 65521) << 16 | 1)); // Adler-32 of zeros
+}
+
+// A zlib stream of the zero rows `rows` as an encoder that does not compress writes
+// them: in stored blocks, one for each row (and more for a row of more than 64 KB),
+// ended by an empty last one.
+QByteArray storedRows(qint64 rows, qint64 rowSize) {
+    QByteArray stream("\x78\x01", 2);
+    const auto block = [&](bool last, qint64 size) {
+        stream += char(last ? 1 : 0);
+        stream += littleEndian16(int(size)) + littleEndian16(int(size ^ 0xFFFF));
+        stream += QByteArray(size, '\0');
+    };
+    for (qint64 row = 0; row < rows; ++row) {
+        for (qint64 left = rowSize; left > 0; left -= 65535)
+            block(false, qMin<qint64>(left, 65535));
+    }
+    block(true, 0);
+    return stream + bigEndian32(quint32(((rows * rowSize) % 65521) << 16 | 1));
 }
 
 } // namespace
@@ -169,7 +204,10 @@ QByteArray png(QSize size, PngShape shape) {
     if (shape.transparentColour)
         bytes += chunk("tRNS", shape.colourType == 3 ? QByteArray(1, '\0')
                                                      : QByteArray(shape.colourType == 0 ? 2 : 6, '\0'));
-    bytes += chunk("IDAT", deflatedZeros(raw));
+    if (shape.stored && !shape.interlaced)
+        bytes += chunk("IDAT", storedRows(size.height(), 1 + rowBytes(size.width())));
+    else
+        bytes += chunk("IDAT", deflatedZeros(raw + shape.dataPastRows));
     bytes += chunk("IEND", {});
     return bytes;
 }
@@ -184,15 +222,16 @@ QByteArray withCompressedText(const QByteArray& png, const QByteArray& text) {
     return bytes;
 }
 
-QByteArray lzw(const QList<Run>& runs) {
-    // Two-bit colours: clear code 4, end code 5, the table's first code 6. After a
-    // clear code the first code is the colour itself; each one after names the newest
-    // string, the one before it and one more of the colour, so a run of n needs
-    // about the square root of 2n codes; a full table repeats its longest string.
-    constexpr int codeBits = 2;
-    constexpr int clear = 1 << codeBits;
-    constexpr int end = clear + 1;
-    constexpr int first = clear + 2;
+QByteArray lzw(const QList<Run>& runs, int codeBits) {
+    // Colours of `codeBits` bits: the clear code 2^codeBits, the end code and the
+    // table's first code after it. After a clear code the first code is the colour
+    // itself; each one after names the newest string, the one before it and one more
+    // of the colour, so a run of n needs about the square root of 2n codes; a full
+    // table repeats its longest string (with codes of twelve bits the table is full
+    // from the start).
+    const int clear = 1 << codeBits;
+    const int end = clear + 1;
+    const int first = clear + 2;
     constexpr int tableSize = 4096;
     CodeWriter writer;
     int codeSize = codeBits + 1;
@@ -247,11 +286,15 @@ QByteArray gif(QSize screen, QRect frame, const QByteArray& imageData, GifShape 
     return bytes + imageData + ';';
 }
 
-QByteArray gifHalves(QSize size) {
+QList<Run> halves(QSize size) {
     QList<Run> runs;
     for (int y = 0; y < size.height(); ++y)
         runs << Run{0, size.width() / 2} << Run{1, size.width() - size.width() / 2};
-    return gif(size, QRect(QPoint(), size), lzw(runs));
+    return runs;
+}
+
+QByteArray gifHalves(QSize size) {
+    return gif(size, QRect(QPoint(), size), lzw(halves(size)));
 }
 
 QByteArray iconHolding(const QByteArray& image, QSize says) {

@@ -24,13 +24,16 @@ QByteArray declaring(QByteArray bytes, QSize declared);
 QByteArray withLastScanRepeated(const QByteArray& bytes, int times);
 
 // A PNG of `size` whose samples are all zero, of the given bit depth and colour type
-// (0 grey, 2 colour, 3 palette, 4 grey with alpha, 6 colour with alpha).
+// (0 grey, 2 colour, 3 palette, 4 grey with alpha, 6 colour with alpha). Its image data
+// is one zlib stream as dense as deflate goes (about a thousandth of the rows).
 struct PngShape {
     int depth = 8;
     int colourType = 2;
     bool interlaced = false;
-    bool transparentColour = false; // a tRNS chunk
+    bool transparentColour = false; // a tRNS chunk (its first palette entry, or black)
     bool headerFirst = true;        // false: a text chunk before the header
+    qint64 dataPastRows = 0;        // zero bytes the image data inflates to past its rows
+    bool stored = false;            // not compressed: a stored block a row (not interlaced)
 };
 QByteArray png(QSize size, PngShape shape);
 
@@ -39,12 +42,13 @@ QByteArray png(QSize size, PngShape shape);
 QByteArray withCompressedText(const QByteArray& png, const QByteArray& text);
 
 // LZW image data of a GIF frame (its code size byte and sub-blocks) spelling runs of
-// palette colours, each run after a clear code.
+// palette colours, each run after a clear code, its codes starting at `codeBits` + 1
+// bits.
 struct Run {
     int colour = 0;
     qint64 length = 0;
 };
-QByteArray lzw(const QList<Run>& runs);
+QByteArray lzw(const QList<Run>& runs, int codeBits = 2);
 
 // A GIF of a logical screen of `screen` with one frame at `frame` holding
 // `imageData`; its palette is red, blue, black, white.
@@ -54,7 +58,9 @@ struct GifShape {
 };
 QByteArray gif(QSize screen, QRect frame, const QByteArray& imageData, GifShape shape = {});
 
-// A GIF of `size` with the red and blue halves of encoded().
+// The runs of red and blue (colours 0 and 1) that spell the halves of encoded(), and
+// a GIF of `size` made of them.
+QList<Run> halves(QSize size);
 QByteArray gifHalves(QSize size);
 
 // An icon file whose one directory entry says `says` and holds `image`.

@@ -1,8 +1,12 @@
+#include "contactphoto.h"
 #include "contactpicture.h"
 #include "photofixtures.h"
 #include "testsupport.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
+#include <QPainter>
 
 using namespace PhotoFixtures;
 
@@ -23,6 +27,28 @@ QByteArray jpegDeclaring(QSize declared) {
 
 QByteArray progressiveDeclaring(QSize declared) {
     return declaring(encoded(QSize(64, 48), "JPEG", true), declared);
+}
+
+// The picture of a photo as the views had it before anything of it was cut: read
+// whole, at the size that covers the square.
+QImage wholePicture(const QByteArray& data, int side) {
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize covering = ContactPicture::coveringSize(reader.size(), side);
+    if (covering != reader.size())
+        reader.setScaledSize(covering);
+    return reader.read();
+}
+
+// The picture as a view draws it: filling a circle of `side` pixels.
+QImage circle(const QImage& picture, int side) {
+    QImage drawn(side, side, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
+    ContactPhoto::paintCircle(&painter, picture, QSizeF(side, side));
+    return drawn;
 }
 
 } // namespace
@@ -47,7 +73,7 @@ private Q_SLOTS:
         QTest::newRow("smaller than the square: as it is")
             << encoded(QSize(40, 30), "PNG") << 100 << QSize(40, 30);
         QTest::newRow("one side shorter than the square: as it is")
-            << encoded(QSize(400, 50), "PNG") << 100 << QSize(400, 50);
+            << encoded(QSize(180, 95), "PNG") << 100 << QSize(180, 95);
         QTest::newRow("no side: its own size") << encoded(QSize(640, 480), "JPEG") << 0 << QSize(640, 480);
     }
     void coversTheSquareItIsDrawnIn() {
@@ -93,6 +119,9 @@ private Q_SLOTS:
             << withLastScanRepeated(declaring(cmykProgressive(), QSize(4096, 4096)), 14) << 100;
         // Decoded pixel by pixel however small they are read.
         QTest::newRow("PNG declaring 5000 x 5000") << png(QSize(5000, 5000), {}) << 100;
+        // 2^32 pixels, all their rows there (8 MB of them): counted in 32 bits, none.
+        QTest::newRow("PNG of 65536 x 65536 grey with alpha")
+            << png(QSize(65536, 65536), {.colourType = 4}) << 100;
         QTest::newRow("GIF of 5000 x 5000")
             << gif(QSize(5000, 5000), QRect(0, 0, 5000, 5000), lzw({{0, 1}})) << 100;
         // Fewer pixels, but more bytes of them at full size than decoding and scaling
@@ -105,6 +134,9 @@ private Q_SLOTS:
             << 100;
         QTest::newRow("GIF frame spelling more pixels than it has")
             << gif(QSize(1, 1), QRect(0, 0, 1, 1), lzw({{0, 20'000'000}})) << 100;
+        // Fewer codes than the frame has pixels, but each spelling thousands.
+        QTest::newRow("GIF of 1024 x 1024 spelling 100 million pixels")
+            << gif(QSize(1024, 1024), QRect(0, 0, 1024, 1024), lzw({{0, 100'000'000}})) << 100;
     }
     void refusesWhatIsNoPictureOrTooLarge() {
         QFETCH(QByteArray, data);
@@ -134,14 +166,89 @@ private Q_SLOTS:
             << gif(QSize(16, 16), QRect(0, 0, 2000, 2000), lzw({{0, 2000 * 2000}}));
         QTest::newRow("GIF frame partly beyond its screen")
             << gif(QSize(300, 300), QRect(200, 0, 300, 300), lzw({{0, 300 * 300}}));
-        QTest::newRow("GIF screen of nothing")
-            << gif(QSize(0, 0), QRect(0, 0, 300, 300), lzw({{0, 300 * 300}}));
         QTest::newRow("GIF without a frame") << gif(QSize(300, 300), QRect(), {}).first(6 + 7 + 12) + ';';
     }
     void refusesWhatHidesItsCost() {
         QFETCH(QByteArray, data);
         QVERIFY(!ContactPicture::decode(data, 100));
         QVERIFY(!ContactPicture::decode(data, 0));
+    }
+
+    // Where a GIF's screen says 0, readers take the frame's far edge instead, and Qt
+    // reads codes of up to twelve bits whatever the colours: such GIFs are read, with
+    // the bounds of any other.
+    void readsGifsAsQtDoes_data() {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QSize>("size"); // none: refused
+        const QSize size(300, 200);
+        const QRect frame(QPoint(), size);
+        QTest::newRow("screen of nothing") << gif(QSize(0, 0), frame, lzw(halves(size))) << QSize(150, 100);
+        QTest::newRow("screen of nothing, the frame off its corner")
+            << gif(QSize(0, 0), QRect(QPoint(100, 50), size), lzw(halves(size))) << QSize(160, 100);
+        QTest::newRow("screen of no width")
+            << gif(QSize(0, 200), frame, lzw(halves(size))) << QSize(150, 100);
+        QTest::newRow("codes of 9 bits") << gif(size, frame, lzw(halves(size), 9)) << QSize(150, 100);
+        QTest::newRow("codes of 12 bits") << gif(size, frame, lzw(halves(size), 12)) << QSize(150, 100);
+        QTest::newRow("screen of nothing, a frame of 5000 x 5000")
+            << gif(QSize(0, 0), QRect(0, 0, 5000, 5000), lzw({{0, 5000 * 5000}})) << QSize();
+        QTest::newRow("screen of nothing, a frame spelling more pixels than it has")
+            << gif(QSize(0, 0), QRect(0, 0, 1, 1), lzw({{0, 20'000'000}})) << QSize();
+        QTest::newRow("screen of no width, a frame below its height")
+            << gif(QSize(0, 100), frame, lzw(halves(size))) << QSize();
+        QTest::newRow("codes of 9 bits spelling more pixels than the frame has")
+            << gif(QSize(1, 1), QRect(0, 0, 1, 1), lzw({{0, 20'000'000}}, 9)) << QSize();
+        QTest::newRow("codes of 12 bits spelling more pixels than the frame has")
+            << gif(QSize(1, 1), QRect(0, 0, 1, 1), lzw({{0, 10'000}}, 12)) << QSize();
+    }
+    void readsGifsAsQtDoes() {
+        QFETCH(QByteArray, data);
+        QFETCH(QSize, size);
+        const std::optional<QImage> picture = ContactPicture::decode(data, 100);
+        QCOMPARE(picture.has_value(), size.isValid());
+        if (!picture)
+            return;
+        QCOMPARE(picture->size(), size);
+        // Red on the left, blue on the right, as written.
+        QVERIFY(picture->pixelColor(2, picture->height() - 2).red() > 200);
+        QVERIFY(picture->pixelColor(picture->width() - 3, picture->height() - 2).blue() > 200);
+    }
+
+    // A view shows the centred square of a photo: of a strip, only a part about twice
+    // as long as it is wide is kept, and it is drawn just as the whole strip was.
+    void keepsWhatTheViewsShow_data() {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<QSize>("kept");
+        QTest::newRow("PNG of 167772 x 100") << png(QSize(167772, 100), {}) << 200 << QSize(200, 100);
+        QTest::newRow("PNG of 3001 x 100") << encoded(QSize(3001, 100), "PNG") << 200 << QSize(201, 100);
+        QTest::newRow("PNG of 202 x 100") << encoded(QSize(202, 100), "PNG") << 200 << QSize(200, 100);
+        QTest::newRow("PNG of 6000 x 300, scaled")
+            << encoded(QSize(6000, 300), "PNG") << 100 << QSize(200, 100);
+        QTest::newRow("grey PNG of 100 x 3000")
+            << encoded(QSize(100, 3000), "PNG", false, QImage::Format_Grayscale8) << 200 << QSize(100, 200);
+        QTest::newRow("JPEG of 3000 x 100") << encoded(QSize(3000, 100), "JPEG") << 200 << QSize(200, 100);
+        QTest::newRow("JPEG of 3001 x 150, scaled")
+            << encoded(QSize(3001, 150), "JPEG") << 100 << QSize(200, 100);
+        QTest::newRow("grey JPEG of 99 x 2999")
+            << encoded(QSize(99, 2999), "JPEG", false, QImage::Format_Grayscale8) << 200 << QSize(99, 199);
+        QTest::newRow("GIF of 25599 x 100") << gifHalves(QSize(25599, 100)) << 200 << QSize(201, 100);
+        QTest::newRow("GIF of 1000 x 4001, scaled") << gifHalves(QSize(1000, 4001)) << 200 << QSize(200, 400);
+        // Ordinary shapes are kept whole.
+        QTest::newRow("JPEG of 4:3") << encoded(QSize(400, 300), "JPEG") << 100 << QSize(133, 100);
+        QTest::newRow("PNG of 2:1 and a pixel") << encoded(QSize(201, 100), "PNG") << 200 << QSize(201, 100);
+        QTest::newRow("PNG of 2:1, scaled") << encoded(QSize(800, 400), "PNG") << 100 << QSize(200, 100);
+    }
+    void keepsWhatTheViewsShow() {
+        QFETCH(QByteArray, data);
+        QFETCH(int, side);
+        QFETCH(QSize, kept);
+        const std::optional<QImage> picture = ContactPicture::decode(data, side);
+        QVERIFY(picture);
+        QCOMPARE(picture->size(), kept);
+        // Drawn at the size it was read for, in the hive, and smaller, in the list.
+        const QImage whole = wholePicture(data, side);
+        for (const int drawn : {side, 36})
+            QCOMPARE(circle(*picture, drawn), circle(whole, drawn));
     }
 
     void boundsTheDecodingByTheMemoryItTakes_data() {
@@ -228,6 +335,63 @@ private Q_SLOTS:
         QCOMPARE(picture.has_value(), size.isValid());
         if (picture)
             QCOMPARE(picture->size(), size);
+    }
+
+    // Once libpng has a PNG's rows it inflates all the image data left to check that
+    // none is, a thousand bytes for each compressed one: data going on past the rows is
+    // refused. Data that ends with the rows is read however it is compressed.
+    void readsImageDataThatEndsWithItsRows_data() {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QSize>("size"); // none: refused
+        const qint64 pastRows = qint64(64) << 20;
+        QTest::newRow("1 x 1 going on for 64 MB past its row")
+            << png(QSize(1, 1), {.dataPastRows = pastRows}) << QSize();
+        QTest::newRow("interlaced 300 x 200 going on for 64 MB")
+            << png(QSize(300, 200), {.interlaced = true, .dataPastRows = pastRows}) << QSize();
+        QTest::newRow("palette 300 x 200 going on for 64 MB")
+            << png(QSize(300, 200), {.colourType = 3, .dataPastRows = pastRows}) << QSize();
+        // An encoder that writes a row too many.
+        QTest::newRow("300 x 200 with a row more")
+            << png(QSize(300, 200), {.dataPastRows = 1 + 3 * 300}) << QSize(150, 100);
+        QTest::newRow("interlaced 301 x 203")
+            << png(QSize(301, 203), {.interlaced = true}) << QSize(148, 100);
+        QTest::newRow("16-bit grey interlaced 301 x 203")
+            << png(QSize(301, 203), {.depth = 16, .colourType = 0, .interlaced = true}) << QSize(148, 100);
+        QTest::newRow("1-bit grey 301 x 203")
+            << png(QSize(301, 203), {.depth = 1, .colourType = 0}) << QSize(148, 100);
+        // Not compressed: the longest data honest rows come in.
+        QTest::newRow("stored, a block a row") << png(QSize(300, 200), {.stored = true}) << QSize(150, 100);
+        QTest::newRow("stored, 70000 x 2") << png(QSize(70000, 2), {.stored = true}) << QSize(4, 2);
+    }
+    void readsImageDataThatEndsWithItsRows() {
+        QFETCH(QByteArray, data);
+        QFETCH(QSize, size);
+        const std::optional<QImage> picture = ContactPicture::decode(data, 100);
+        QCOMPARE(picture.has_value(), size.isValid());
+        if (picture)
+            QCOMPARE(picture->size(), size);
+    }
+
+    // The transparency chunk is among those the pixels are made of: without it a
+    // transparent colour comes out opaque.
+    void keepsTheTransparentColour_data() {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<int>("colourType");
+        QTest::newRow("palette") << 8 << 3;
+        QTest::newRow("1-bit palette") << 1 << 3;
+        QTest::newRow("grey") << 8 << 0;
+        QTest::newRow("16-bit grey") << 16 << 0;
+        QTest::newRow("colour") << 8 << 2;
+    }
+    void keepsTheTransparentColour() {
+        QFETCH(int, depth);
+        QFETCH(int, colourType);
+        // Every sample 0: the transparent colour (the first palette entry, or black).
+        const QByteArray data =
+            png(QSize(4, 3), {.depth = depth, .colourType = colourType, .transparentColour = true});
+        const std::optional<QImage> picture = ContactPicture::decode(data);
+        QVERIFY(picture);
+        QCOMPARE(picture->pixelColor(1, 1).alpha(), 0);
     }
 
     // Only the chunks a PNG's pixels are made of are read: text it carries, packed a
