@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QVariant>
 
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 namespace Defaults {
@@ -33,6 +35,8 @@ enum class Domain {
 // change on disk right after it is made, so that no caller ever waits for the disk
 // (a large value takes seconds to write out). The file is read once, when the store
 // is made; what the process changes is on disk when the store ends, at the latest.
+// Each write puts every value into a new file beside the settings file and renames it
+// over the settings file, so that a reader never sees half a file.
 // A write that fails (a full disk, a file that cannot be replaced) is logged once
 // per reason and tried again with the next change and at the end; the values stay
 // in memory meanwhile. Only a regular file is opened: anything else at the file's
@@ -84,20 +88,34 @@ Q_SIGNALS:
 
 private:
     struct Domains;
+    struct Snapshot;
+
     void change(const QString& name, std::optional<QVariant> value);
     void writeChanges();
+    void load();
+    void write();
+    [[nodiscard]] QString adoptUnreadFile();
+    void report(std::string_view format, const QString& problem);
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_condition;
     QHash<QString, QVariant> m_values;
-    // Changes not yet on disk, the latest of each key; no value: removed.
-    QHash<QString, std::optional<QVariant>> m_unwritten;
     std::uint64_t m_changes = 0;        // made so far
+    std::uint64_t m_startedChanges = 0; // of those, in a write begun
     std::uint64_t m_triedChanges = 0;   // of those, tried on disk
     std::uint64_t m_writtenChanges = 0; // of those, on disk
+    // The file was there but could not be read when the store was made: a write reads
+    // it again first, and keeps what it holds under every name this run did not change.
+    bool m_unread = false;
+    QSet<QString> m_changedUnread;
+    QSet<QString> m_reported;
     bool m_loaded = false;
     bool m_held = false;
     bool m_ending = false;
     const QString m_fileName;
+    // The name of the new file beside the settings file, the same for every write:
+    // QSettings caches the values it wrote to a file by the file's name, and a name per
+    // write would fill its cache with old values.
+    const QString m_newFileSuffix;
     std::thread m_writer;
 };
