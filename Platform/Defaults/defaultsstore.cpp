@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,7 +49,23 @@ struct DefaultsStore::Domains {
 
     static Domains& shared() {
         static Domains domains;
+        // Registered once the domains exist, so called before they are destroyed.
+        [[maybe_unused]] static const int ending = ::on_exit(&Domains::processEnds, &domains);
         return domains;
+    }
+
+    // As the process exits, before the domains and the statics made before them (Qt's
+    // own among them) are destroyed: the settings go on disk. A superseded write left
+    // running reads those statics, which exit would destroy under it: the process ends
+    // here instead, with its status.
+    static void processEnds(int status, void* shared) {
+        auto& domains = *static_cast<Domains*>(shared);
+        (void)domains.standard.finishWrites();
+        (void)domains.configuration.finishWrites();
+        if (domains.standard.supersededWriteRuns() || domains.configuration.supersededWriteRuns()) {
+            std::fflush(nullptr);
+            std::_Exit(status);
+        }
     }
 };
 
@@ -114,7 +132,8 @@ QString fileSuffix() {
 } // namespace
 
 DefaultsStore::DefaultsStore(QString fileName)
-    : m_fileName(std::move(fileName)), m_newFileSuffix(fileSuffix()), m_writer([this] { writeChanges(); }) {
+    : m_fileName(std::move(fileName)), m_writerSuffix(fileSuffix()), m_endSuffix(fileSuffix()),
+      m_writer([this] { writeChanges(); }) {
     // Made before the application's stores are, the logger outlives them: a write
     // at the end of the process may still have something to say.
     logger();
@@ -123,9 +142,11 @@ DefaultsStore::DefaultsStore(QString fileName)
 }
 
 DefaultsStore::~DefaultsStore() {
+    (void)finishWrites();
     {
         std::lock_guard lock(m_mutex);
         m_ending = true;
+        // A held write the end left running holds superseded values: let go, it ends.
         m_held = false;
     }
     m_condition.notify_all();
@@ -289,35 +310,36 @@ QString DefaultsStore::adoptUnreadFile() {
     return {};
 }
 
-// The writer thread: reads the file, then writes after each change, and once more at
-// the end when something is not on disk yet.
+// The writer thread: reads the file, then writes after each change.
 void DefaultsStore::writeChanges() {
     load();
     for (;;) {
-        bool ending = false;
         {
             std::unique_lock lock(m_mutex);
-            m_condition.wait(lock, [this] { return m_ending || (m_changes > m_startedChanges && !m_held); });
-            if (m_ending && m_writtenChanges >= m_changes)
+            m_condition.wait(lock,
+                             [this] { return m_ending || (m_changes > m_startedChanges && !m_endWriting); });
+            if (m_ending)
                 return;
-            ending = m_ending;
         }
-        write();
-        if (ending)
-            return;
+        write(Writer::thread);
     }
 }
 
-void DefaultsStore::write() {
+void DefaultsStore::write(Writer writer) {
     const QString unreadProblem = adoptUnreadFile();
     Snapshot snapshot;
     {
         std::lock_guard lock(m_mutex);
+        // The end took over, or wrote everything, while the writer woke.
+        if (writer == Writer::thread && (m_endWriting || m_changes <= m_startedChanges))
+            return;
         snapshot = {m_values, m_changes};
-        m_startedChanges = m_changes;
+        m_startedChanges = std::max(m_startedChanges, m_changes);
+        if (writer == Writer::thread)
+            m_writing = m_changes;
     }
 
-    // Empty once the file is in place; otherwise why not.
+    // Empty once the file is in place or a newer write was there first; otherwise why not.
     QString newFile;
     const auto land = [&]() -> QString {
         if (!unreadProblem.isEmpty())
@@ -337,7 +359,11 @@ void DefaultsStore::write() {
             return writeProblem(m_fileName);
         }
         const QString place = landingPlace(m_fileName);
-        newFile = place + m_newFileSuffix;
+        newFile = place + (writer == Writer::thread ? m_writerSuffix : m_endSuffix);
+        if (writer == Writer::thread) {
+            std::lock_guard lock(m_mutex);
+            m_writingFile = newFile;
+        }
         if (!makeNewFile(newFile, place))
             return writeProblem(m_fileName);
         {
@@ -347,6 +373,19 @@ void DefaultsStore::write() {
             settings.sync();
             if (settings.status() != QSettings::NoError)
                 return writeProblem(m_fileName);
+        }
+        if (writer == Writer::thread) {
+            std::unique_lock lock(m_mutex);
+            m_writeHeld = m_held;
+            m_condition.wait(lock, [this] { return !m_held; });
+            m_writeHeld = false;
+        }
+
+        const std::lock_guard landing(m_landing);
+        {
+            std::lock_guard lock(m_mutex);
+            if (snapshot.changes <= m_writtenChanges)
+                return {};
         }
         if (QString problem = notAFile(m_fileName); !problem.isEmpty())
             return problem;
@@ -358,18 +397,33 @@ void DefaultsStore::write() {
         if (::rename(QFile::encodeName(newFile).constData(), QFile::encodeName(place).constData()) != 0)
             return writeProblem(m_fileName);
         newFile.clear();
+        std::lock_guard lock(m_mutex);
+        m_writtenChanges = snapshot.changes;
         return {};
     };
     const QString problem = land();
     if (!newFile.isEmpty())
         ::unlink(QFile::encodeName(newFile).constData());
+
+    QString supersededFile;
     {
         std::lock_guard lock(m_mutex);
-        m_triedChanges = snapshot.changes;
-        if (problem.isEmpty())
-            m_writtenChanges = snapshot.changes;
+        m_triedChanges = std::max(m_triedChanges, snapshot.changes);
+        if (writer == Writer::thread) {
+            m_writing = 0;
+            m_writingFile.clear();
+            m_superseded.reset();
+        } else if (m_writing != 0 && m_writtenChanges >= snapshot.changes) {
+            // The writer's write of older values can no longer land: its file goes now,
+            // in case the process ends before that write does.
+            supersededFile = m_writingFile;
+        }
     }
     m_condition.notify_all();
+    if (!supersededFile.isEmpty()) {
+        ::unlink(QFile::encodeName(supersededFile).constData());
+        ::unlink(QFile::encodeName(supersededFile + QStringLiteral(".lock")).constData());
+    }
     if (!problem.isEmpty())
         report(
             "Settings file %{public}s cannot be written: %{public}s; changes are kept in memory until it can",
@@ -386,6 +440,9 @@ void DefaultsStore::change(const QString& name, std::optional<QVariant> value) {
         if (m_unread)
             m_changedUnread.insert(name);
         ++m_changes;
+        // The write under way no longer holds the latest values.
+        if (m_writing != 0 && !m_superseded)
+            m_superseded.emplace();
     }
     m_condition.notify_all();
     Q_EMIT valueChanged(name);
@@ -430,6 +487,47 @@ bool DefaultsStore::waitForWrites() const {
     const std::uint64_t made = m_changes;
     m_condition.wait(lock, [this, made] { return m_triedChanges >= made; });
     return m_writtenChanges >= made;
+}
+
+bool DefaultsStore::finishWrites() {
+    std::uint64_t made = 0;
+    {
+        std::unique_lock lock(m_mutex);
+        m_condition.wait(lock, [this] { return !m_endWriting; });
+        made = m_changes;
+        if (m_writtenChanges >= made)
+            return true;
+        if (m_writing >= made) {
+            // The write under way holds every change: the last change's write.
+            m_held = false;
+            m_condition.notify_all();
+            m_condition.wait(lock, [this, made] { return m_triedChanges >= made && !m_endWriting; });
+            if (m_writtenChanges >= made)
+                return true;
+        }
+        // Nothing under way holds the latest values, or it failed: written here, once
+        // more, without waiting for a write of older values.
+        m_endWriting = true;
+    }
+    write(Writer::end);
+    bool written = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_endWriting = false;
+        written = m_writtenChanges >= made;
+    }
+    m_condition.notify_all();
+    return written;
+}
+
+bool DefaultsStore::supersededWriteRuns() const {
+    std::lock_guard lock(m_mutex);
+    return m_superseded.has_value();
+}
+
+bool DefaultsStore::writeHeld() const {
+    std::lock_guard lock(m_mutex);
+    return m_writeHeld;
 }
 
 void DefaultsStore::holdWrites(bool hold) {

@@ -1,8 +1,11 @@
 // What one write of a large settings file costs: the stored message groups of a large
 // home, 1,700 JSON texts of about 1 kB under one key (1.7 MB on disk), changed and
-// put on disk through the store.
+// put on disk through the store. And what a quit costs that comes while the writer is
+// still writing values changed since: finishing the writes (which the process end
+// does) against waiting for every write to be tried.
 // Run: bench_defaultsstore --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 #include "defaultsstore.h"
+#include "unfinishedwork.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -13,6 +16,9 @@
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -77,6 +83,44 @@ void BM_WriteLargeSettings(benchmark::State& state) {
     state.counters["fileBytes"] = double(QFileInfo(store.fileName()).size());
 }
 BENCHMARK(BM_WriteLargeSettings)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The large value changes, the writer is into its write (by the argument's number of
+// milliseconds) when a small change comes, and the process ends.
+template <bool finish> void BM_QuitDuringASupersededWrite(benchmark::State& state) {
+    QTemporaryDir folder;
+    DefaultsStore store(folder.filePath(QStringLiteral("VELK.conf")));
+    const QStringList lists[] = {groupTexts(0), groupTexts(1)};
+    store.setValue(QStringLiteral("messageGroups"), lists[1]);
+    if (!store.waitForWrites())
+        state.SkipWithError("the settings file could not be written");
+    int generation = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        store.setValue(QStringLiteral("messageGroups"), lists[generation++ % 2]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(state.range(0)));
+        store.setValue(QStringLiteral("sortOption"), QString::number(generation));
+        state.ResumeTiming();
+        if (!(finish ? store.finishWrites() : store.waitForWrites()))
+            state.SkipWithError("the settings file could not be written");
+        state.PauseTiming();
+        // The superseded write runs on; the next quit starts from an idle writer.
+        while (UnfinishedWork::any())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_QuitDuringASupersededWrite<true>)
+    ->Name("BM_QuitDuringASupersededWrite/finishWrites")
+    ->Arg(1)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_QuitDuringASupersededWrite<false>)
+    ->Name("BM_QuitDuringASupersededWrite/waitForWrites")
+    ->Arg(1)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

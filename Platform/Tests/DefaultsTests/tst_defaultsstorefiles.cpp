@@ -2,6 +2,7 @@
 #include "fiforescue.h"
 #include "logger.h"
 #include "testsupport.h"
+#include "unfinishedwork.h"
 
 #include <QDir>
 #include <QFile>
@@ -141,6 +142,8 @@ QString describe(const QString& root) {
 }
 
 constexpr int keysChangedBeforeQuitting = 200;
+// The status a child quits with, which the end must keep.
+constexpr int quitStatus = 3;
 // Whom the tests make a child process when they run as root, whom modes do not stop.
 constexpr uid_t aUser = 65534;
 
@@ -419,6 +422,57 @@ private Q_SLOTS:
             QCOMPARE(written.value(QStringLiteral("key199")), QStringLiteral("value199"));
         }
     }
+
+    // A large file takes a write seconds: the end must not wait for a write of values
+    // changed since (held here for as long as the test runs), only write the latest,
+    // and the older write must not land after it.
+    void theEndDoesNotWaitForASupersededWrite() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("VELK.conf"));
+        DefaultsStore store(path);
+        store.setValue(QStringLiteral("kept"), QStringLiteral("yes"));
+        QVERIFY(store.waitForWrites());
+        store.holdWrites(true);
+        store.setValue(QStringLiteral("state"), QStringLiteral("older"));
+        QTRY_VERIFY_WITH_TIMEOUT(store.writeHeld(), 60000);
+        QVERIFY(!UnfinishedWork::any());
+        store.setValue(QStringLiteral("state"), QStringLiteral("newer"));
+        // The held write is now work that may outlive the event loop.
+        QVERIFY(UnfinishedWork::any());
+
+        QVERIFY(store.finishWrites());
+        QVERIFY(store.writeHeld());
+        const QMap<QString, QString> latest{{QStringLiteral("kept"), QStringLiteral("yes")},
+                                            {QStringLiteral("state"), QStringLiteral("newer")}};
+        QCOMPARE(onDisk(path), latest);
+        QCOMPARE(besides(path), QStringList());
+
+        store.holdWrites(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!UnfinishedWork::any(), 60000);
+        QVERIFY(store.waitForWrites());
+        QCOMPARE(onDisk(path), latest);
+        QCOMPARE(besides(path), QStringList());
+    }
+
+    // The same at the end of a process: it ends while the older write is still held,
+    // with its own status, its latest settings on disk, and no new file left beside them.
+    void aQuitDoesNotWaitForASupersededWrite() {
+        QTemporaryDir configHome;
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome.path());
+        environment.insert(QStringLiteral("VELK_CHANGE_AND_QUIT"), QStringLiteral("superseded"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), quitStatus);
+
+        const QString path = configHome.filePath(QStringLiteral("VELK/VELK.conf"));
+        QCOMPARE(onDisk(path).value(QStringLiteral("state")), QStringLiteral("newer"));
+        QCOMPARE(besides(path), QStringList());
+    }
 };
 
 // The child of changesMadeJustBeforeQuittingAreWritten: changes both domains and
@@ -432,6 +486,24 @@ static int changeAndQuit(int argc, char** argv) {
                 store->setValue(QStringLiteral("key%1").arg(i), QStringLiteral("value%1").arg(i));
         }
         QCoreApplication::exit(0);
+    });
+    return QCoreApplication::exec();
+}
+
+// The child of aQuitDoesNotWaitForASupersededWrite: quits while the writer is held in
+// the middle of a write of values changed since.
+static int quitDuringASupersededWrite(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTimer::singleShot(0, [] {
+        DefaultsStore& store = DefaultsStore::standard();
+        store.holdWrites(true);
+        store.setValue(QStringLiteral("state"), QStringLiteral("older"));
+        if (!QTest::qWaitFor([&store] { return store.writeHeld(); }, 60000)) {
+            QCoreApplication::exit(1);
+            return;
+        }
+        store.setValue(QStringLiteral("state"), QStringLiteral("newer"));
+        QCoreApplication::exit(quitStatus);
     });
     return QCoreApplication::exec();
 }
@@ -468,6 +540,8 @@ static int changeAsAUser(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsSet("VELK_CHANGE_AS_A_USER"))
         return changeAsAUser(argc, argv);
+    if (qEnvironmentVariable("VELK_CHANGE_AND_QUIT") == QLatin1String("superseded"))
+        return quitDuringASupersededWrite(argc, argv);
     if (qEnvironmentVariableIsSet("VELK_CHANGE_AND_QUIT"))
         return changeAndQuit(argc, argv);
     TestSupport::prepareTestProcess();
