@@ -3,10 +3,11 @@
 #include "logger.h"
 #include "regularfile.h"
 
-#include <QCoreApplication>
-#include <QEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
@@ -14,9 +15,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -47,7 +49,23 @@ struct DefaultsStore::Domains {
 
     static Domains& shared() {
         static Domains domains;
+        // Registered once the domains exist, so called before they are destroyed.
+        [[maybe_unused]] static const int ending = ::on_exit(&Domains::processEnds, &domains);
         return domains;
+    }
+
+    // As the process exits, before the domains and the statics made before them (Qt's
+    // own among them) are destroyed: the settings go on disk. A superseded write left
+    // running reads those statics, which exit would destroy under it: the process ends
+    // here instead, with its status.
+    static void processEnds(int status, void* shared) {
+        auto& domains = *static_cast<Domains*>(shared);
+        (void)domains.standard.finishWrites();
+        (void)domains.configuration.finishWrites();
+        if (domains.standard.supersededWriteRuns() || domains.configuration.supersededWriteRuns()) {
+            std::fflush(nullptr);
+            std::_Exit(status);
+        }
     }
 };
 
@@ -96,8 +114,26 @@ void DefaultsStore::moveConfigurationSettings(DefaultsStore& standard, DefaultsS
         standard.remove(name);
 }
 
+namespace {
+
+QString systemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Six letters and digits, as QTemporaryFile names its files.
+QString fileSuffix() {
+    static constexpr char characters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString suffix = QStringLiteral(".");
+    for (int i = 0; i < 6; ++i)
+        suffix += QLatin1Char(characters[QRandomGenerator::global()->bounded(int(sizeof characters) - 1)]);
+    return suffix;
+}
+
+} // namespace
+
 DefaultsStore::DefaultsStore(QString fileName)
-    : m_fileName(std::move(fileName)), m_writer([this] { writeChanges(); }) {
+    : m_fileName(std::move(fileName)), m_writerSuffix(fileSuffix()), m_endSuffix(fileSuffix()),
+      m_writer([this] { writeChanges(); }) {
     // Made before the application's stores are, the logger outlives them: a write
     // at the end of the process may still have something to say.
     logger();
@@ -106,9 +142,11 @@ DefaultsStore::DefaultsStore(QString fileName)
 }
 
 DefaultsStore::~DefaultsStore() {
+    (void)finishWrites();
     {
         std::lock_guard lock(m_mutex);
         m_ending = true;
+        // A held write the end left running holds superseded values: let go, it ends.
         m_held = false;
     }
     m_condition.notify_all();
@@ -116,10 +154,6 @@ DefaultsStore::~DefaultsStore() {
 }
 
 namespace {
-
-QString systemError(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // What QSettings must not open: a FIFO at the file's name, or at the name of the
 // lock file it takes while it writes, would hold it in open() for good.
@@ -169,104 +203,231 @@ QString writeProblem(const QString& fileName) {
     return QStringLiteral("it could not be written in full");
 }
 
-using Changes = QHash<QString, std::optional<QVariant>>;
+// Where a write puts its file: at the settings file's name or, through symbolic links,
+// where they lead (a loop of links: at the name), as QSaveFile does.
+QString landingPlace(const QString& fileName) {
+    QFileInfo file(fileName);
+    for (int links = 0; file.isSymLink(); ++links) {
+        if (links == 128)
+            return fileName;
+        file.setFile(file.symLinkTarget());
+    }
+    return file.filePath();
+}
 
-// Empty when the changes are on disk; otherwise why not.
-QString write(std::unique_ptr<QSettings>& settings, const QString& fileName, const Changes& changes) {
-    if (QString problem = notAFile(fileName); !problem.isEmpty())
-        return problem;
-    // QSettings keeps the first error it meets for good: after one, only a new
-    // object tells whether this write worked.
-    if (!settings || settings->status() != QSettings::NoError) {
-        settings.reset();
-        settings = std::make_unique<QSettings>(fileName, QSettings::NativeFormat);
-    }
-    for (auto change = changes.cbegin(); change != changes.cend(); ++change) {
-        if (change.value())
-            settings->setValue(change.key(), *change.value());
-        else
-            settings->remove(change.key());
-    }
-    settings->sync();
-    // Each change also asked for a later write through the event loop of this
-    // thread, which has none; the write is done.
-    QCoreApplication::removePostedEvents(settings.get(), QEvent::UpdateRequest);
-    return settings->status() == QSettings::NoError ? QString() : writeProblem(fileName);
+// An empty new file at `path`, with the mode the file it replaces has; a file in a new
+// place gets what QSettings gives a file it makes.
+bool makeNewFile(const QString& path, const QString& replaced) {
+    const QByteArray native = QFile::encodeName(path);
+    // A name of this store's own: anything there is left by a write that did not end.
+    ::unlink(native.constData());
+    const int descriptor = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0)
+        return false;
+    ::close(descriptor);
+    const QFileInfo old(replaced);
+    return old.exists() ? QFile::setPermissions(path, old.permissions())
+                        : QFile::setPermissions(path, QFileInfo(path).permissions() | QFile::ReadOwner |
+                                                          QFile::WriteOwner);
 }
 
 } // namespace
 
-// The writer owns the QSettings object: made, read and written on its thread only,
-// so that nobody else ever waits for its file.
-void DefaultsStore::writeChanges() {
+// Every value, as of a number of changes.
+struct DefaultsStore::Snapshot {
+    QHash<QString, QVariant> values;
+    std::uint64_t changes = 0;
+};
+
+void DefaultsStore::report(std::string_view format, const QString& problem) {
     // One line per reason, not one per write: a disk that stays full would
     // otherwise fill the log with the same words.
-    QSet<QString> reported;
-    const auto report = [this, &reported](std::string_view format, const QString& problem) {
-        if (reported.contains(problem))
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_reported.contains(problem))
             return;
-        reported.insert(problem);
-        logger().error(format, m_fileName, problem);
-    };
+        m_reported.insert(problem);
+    }
+    logger().error(format, m_fileName, problem);
+}
 
-    std::unique_ptr<QSettings> settings;
+void DefaultsStore::load() {
     QHash<QString, QVariant> values;
+    bool unread = false;
     if (const QString problem = RegularFile::problem(m_fileName); !problem.isEmpty()) {
         report("Settings file %{public}s is not used: %{public}s; this run keeps its settings in memory",
                problem);
     } else {
-        settings = std::make_unique<QSettings>(m_fileName, QSettings::NativeFormat);
-        for (const QString& name : settings->allKeys())
-            values.insert(name, settings->value(name));
-        if (settings->status() == QSettings::AccessError)
+        const QSettings settings(m_fileName, QSettings::NativeFormat);
+        for (const QString& name : settings.allKeys())
+            values.insert(name, settings.value(name));
+        if (settings.status() == QSettings::AccessError) {
+            unread = true;
             report("Settings file %{public}s could not be read: %{public}s; the settings start from their "
                    "defaults",
                    readProblem(m_fileName));
+        }
     }
     {
         std::lock_guard lock(m_mutex);
         m_values = std::move(values);
+        m_unread = unread;
         m_loaded = true;
     }
     m_condition.notify_all();
+}
 
-    // Changes whose write failed: they go again with the next ones, and at the end.
-    Changes failed;
+// A file that could not be read when the store was made may be readable now. Writing
+// only this run's values over it would lose what it holds: what this run did not change
+// is taken from it first. Empty when that is done; otherwise why not.
+QString DefaultsStore::adoptUnreadFile() {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_unread)
+            return {};
+    }
+    const QSettings settings(m_fileName, QSettings::NativeFormat);
+    const QStringList keys = settings.allKeys();
+    if (settings.status() == QSettings::AccessError)
+        return writeProblem(m_fileName);
+    QStringList adopted;
+    {
+        std::lock_guard lock(m_mutex);
+        // Taken in by another write meanwhile.
+        if (!m_unread)
+            return {};
+        for (const QString& name : keys) {
+            if (!m_changedUnread.contains(name)) {
+                m_values.insert(name, settings.value(name));
+                adopted.append(name);
+            }
+        }
+        m_unread = false;
+        m_changedUnread.clear();
+    }
+    for (const QString& name : std::as_const(adopted))
+        Q_EMIT valueChanged(name);
+    return {};
+}
+
+// The writer thread: reads the file, then writes after each change.
+void DefaultsStore::writeChanges() {
+    load();
     for (;;) {
-        Changes changes;
-        std::uint64_t upTo = 0;
-        bool ending = false;
         {
             std::unique_lock lock(m_mutex);
-            m_condition.wait(lock, [this] { return (!m_unwritten.isEmpty() && !m_held) || m_ending; });
-            if (m_unwritten.isEmpty() && failed.isEmpty())
+            m_condition.wait(lock,
+                             [this] { return m_ending || (m_changes > m_startedChanges && !m_endWriting); });
+            if (m_ending)
                 return;
-            changes = std::exchange(m_unwritten, {});
-            upTo = m_changes;
-            ending = m_ending;
         }
-        for (auto change = failed.cbegin(); change != failed.cend(); ++change)
-            if (!changes.contains(change.key()))
-                changes.insert(change.key(), change.value());
-        const QString problem = write(settings, m_fileName, changes);
-        if (problem.isEmpty()) {
-            failed.clear();
-        } else {
-            report("Settings file %{public}s cannot be written: %{public}s; changes are kept in memory until "
-                   "it can",
-                   problem);
-            failed = std::move(changes);
+        write(Writer::thread);
+    }
+}
+
+void DefaultsStore::write(Writer writer) {
+    const QString unreadProblem = adoptUnreadFile();
+    Snapshot snapshot;
+    {
+        std::lock_guard lock(m_mutex);
+        // The end took over, or wrote everything, while the writer woke.
+        if (writer == Writer::thread && (m_endWriting || m_changes <= m_startedChanges))
+            return;
+        snapshot = {m_values, m_changes};
+        m_startedChanges = std::max(m_startedChanges, m_changes);
+        if (writer == Writer::thread)
+            m_writing = m_changes;
+    }
+
+    // Empty once the file is in place or a newer write was there first; otherwise why not.
+    QString newFile;
+    const auto land = [&]() -> QString {
+        if (!unreadProblem.isEmpty())
+            return unreadProblem;
+        if (QString problem = notAFile(m_fileName); !problem.isEmpty())
+            return problem;
+        // As QSettings: a new file gets its folder made, and an existing one is written
+        // over only when it may be read and written.
+        const QFileInfo file(m_fileName);
+        if (file.exists()) {
+            const int descriptor =
+                ::open(QFile::encodeName(m_fileName).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+            if (descriptor < 0)
+                return writeProblem(m_fileName);
+            ::close(descriptor);
+        } else if (!QDir().mkpath(file.absolutePath())) {
+            return writeProblem(m_fileName);
         }
+        const QString place = landingPlace(m_fileName);
+        newFile = place + (writer == Writer::thread ? m_writerSuffix : m_endSuffix);
+        if (writer == Writer::thread) {
+            std::lock_guard lock(m_mutex);
+            m_writingFile = newFile;
+        }
+        if (!makeNewFile(newFile, place))
+            return writeProblem(m_fileName);
+        {
+            QSettings settings(newFile, QSettings::NativeFormat);
+            for (auto value = snapshot.values.cbegin(); value != snapshot.values.cend(); ++value)
+                settings.setValue(value.key(), value.value());
+            settings.sync();
+            if (settings.status() != QSettings::NoError)
+                return writeProblem(m_fileName);
+        }
+        if (writer == Writer::thread) {
+            std::unique_lock lock(m_mutex);
+            m_writeHeld = m_held;
+            m_condition.wait(lock, [this] { return !m_held; });
+            m_writeHeld = false;
+        }
+
+        const std::lock_guard landing(m_landing);
         {
             std::lock_guard lock(m_mutex);
-            m_triedChanges = upTo;
-            if (problem.isEmpty())
-                m_writtenChanges = upTo;
+            if (snapshot.changes <= m_writtenChanges)
+                return {};
         }
-        m_condition.notify_all();
-        if (ending)
-            return;
+        if (QString problem = notAFile(m_fileName); !problem.isEmpty())
+            return problem;
+        // The lock QSettings takes while it writes the file: another process writing
+        // it with QSettings is not cut into.
+        QLockFile fileLock(m_fileName + QStringLiteral(".lock"));
+        if (!fileLock.lock())
+            return writeProblem(m_fileName);
+        if (::rename(QFile::encodeName(newFile).constData(), QFile::encodeName(place).constData()) != 0)
+            return writeProblem(m_fileName);
+        newFile.clear();
+        std::lock_guard lock(m_mutex);
+        m_writtenChanges = snapshot.changes;
+        return {};
+    };
+    const QString problem = land();
+    if (!newFile.isEmpty())
+        ::unlink(QFile::encodeName(newFile).constData());
+
+    QString supersededFile;
+    {
+        std::lock_guard lock(m_mutex);
+        m_triedChanges = std::max(m_triedChanges, snapshot.changes);
+        if (writer == Writer::thread) {
+            m_writing = 0;
+            m_writingFile.clear();
+            m_superseded.reset();
+        } else if (m_writing != 0 && m_writtenChanges >= snapshot.changes) {
+            // The writer's write of older values can no longer land: its file goes now,
+            // in case the process ends before that write does.
+            supersededFile = m_writingFile;
+        }
     }
+    m_condition.notify_all();
+    if (!supersededFile.isEmpty()) {
+        ::unlink(QFile::encodeName(supersededFile).constData());
+        ::unlink(QFile::encodeName(supersededFile + QStringLiteral(".lock")).constData());
+    }
+    if (!problem.isEmpty())
+        report(
+            "Settings file %{public}s cannot be written: %{public}s; changes are kept in memory until it can",
+            problem);
 }
 
 void DefaultsStore::change(const QString& name, std::optional<QVariant> value) {
@@ -276,8 +437,12 @@ void DefaultsStore::change(const QString& name, std::optional<QVariant> value) {
             m_values.insert(name, *value);
         else
             m_values.remove(name);
-        m_unwritten.insert(name, std::move(value));
+        if (m_unread)
+            m_changedUnread.insert(name);
         ++m_changes;
+        // The write under way no longer holds the latest values.
+        if (m_writing != 0 && !m_superseded)
+            m_superseded.emplace();
     }
     m_condition.notify_all();
     Q_EMIT valueChanged(name);
@@ -322,6 +487,47 @@ bool DefaultsStore::waitForWrites() const {
     const std::uint64_t made = m_changes;
     m_condition.wait(lock, [this, made] { return m_triedChanges >= made; });
     return m_writtenChanges >= made;
+}
+
+bool DefaultsStore::finishWrites() {
+    std::uint64_t made = 0;
+    {
+        std::unique_lock lock(m_mutex);
+        m_condition.wait(lock, [this] { return !m_endWriting; });
+        made = m_changes;
+        if (m_writtenChanges >= made)
+            return true;
+        if (m_writing >= made) {
+            // The write under way holds every change: the last change's write.
+            m_held = false;
+            m_condition.notify_all();
+            m_condition.wait(lock, [this, made] { return m_triedChanges >= made && !m_endWriting; });
+            if (m_writtenChanges >= made)
+                return true;
+        }
+        // Nothing under way holds the latest values, or it failed: written here, once
+        // more, without waiting for a write of older values.
+        m_endWriting = true;
+    }
+    write(Writer::end);
+    bool written = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_endWriting = false;
+        written = m_writtenChanges >= made;
+    }
+    m_condition.notify_all();
+    return written;
+}
+
+bool DefaultsStore::supersededWriteRuns() const {
+    std::lock_guard lock(m_mutex);
+    return m_superseded.has_value();
+}
+
+bool DefaultsStore::writeHeld() const {
+    std::lock_guard lock(m_mutex);
+    return m_writeHeld;
 }
 
 void DefaultsStore::holdWrites(bool hold) {

@@ -142,8 +142,10 @@ QKeySequence VELKApp::resetShortcut() {
 void VELKApp::endNowIfWorkRuns(int code) {
     if (!UnfinishedWork::any())
         return;
-    (void)DefaultsStore::standard().waitForWrites();
-    (void)DefaultsStore::configuration().waitForWrites();
+    // Without waiting for a settings write whose values are superseded: that write,
+    // left running, is some of the work that stops the statics from being destroyed.
+    (void)DefaultsStore::standard().finishWrites();
+    (void)DefaultsStore::configuration().finishWrites();
     std::fflush(nullptr);
     std::_Exit(code);
 }

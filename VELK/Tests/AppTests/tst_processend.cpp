@@ -1,7 +1,8 @@
-// The way out of the process while the address book is being read: the look-up runs
-// on a thread of the fetcher's own and reads caches and settings that the process
-// keeps in statics. Each case runs in a child process of its own (this executable
-// started again), since what is tested is how that process ends.
+// The way out of the process while the address book is being read, or the settings
+// written: the look-up runs on a thread of the fetcher's own, the settings writer on a
+// thread of the store's, and both read caches and settings that the process keeps in
+// statics. Each case runs in a child process of its own (this executable started
+// again), since what is tested is how that process ends.
 
 #include "contactsfileaccess.h"
 #include "defaultsstore.h"
@@ -17,6 +18,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -112,6 +114,59 @@ int runChild(int argc, char** argv, bool holdsUp) {
     return code;
 }
 
+// Quits while the settings writer is held in the middle of a write of values changed
+// since, as a large settings file keeps it on a slow disk.
+int runSettingsChild(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    DefaultsStore& store = DefaultsStore::standard();
+    ChildDisk::watchTheEnd();
+    QTimer::singleShot(0, [&store] {
+        store.holdWrites(true);
+        store.setValue(QStringLiteral("quitProbe"), QStringLiteral("older"));
+        if (!QTest::qWaitFor([&store] { return store.writeHeld(); }, 60000)) {
+            QCoreApplication::exit(1);
+            return;
+        }
+        store.setValue(QStringLiteral("quitProbe"), QStringLiteral("kept"));
+        QCoreApplication::exit(0);
+    });
+    const int code = QCoreApplication::exec();
+    VELKApp::endNowIfWorkRuns(code);
+    return code;
+}
+
+struct ChildEnd {
+    bool finished = false;
+    QString output;
+    QString errors;
+    QString quitProbe;
+};
+
+// Runs a child of the given kind with `home` as its home, and reads what it left.
+ChildEnd endChild(const QTemporaryDir& home, const QString& kind) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.remove(QStringLiteral("VELK_CONTACTS_DIR"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), kind});
+    ChildEnd end;
+    end.finished =
+        child.waitForFinished(120000) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    end.output = QString::fromLocal8Bit(child.readAllStandardOutput());
+    end.errors = QString::fromLocal8Bit(child.readAllStandardError());
+    const QSettings stored(home.filePath(QStringLiteral("config/VELK/VELK.conf")), QSettings::IniFormat);
+    end.quitProbe = stored.value(QStringLiteral("quitProbe")).toString();
+    return end;
+}
+
+bool sanitizersSaidNothing(const ChildEnd& end) {
+    return !end.errors.contains(QLatin1String("Sanitizer")) &&
+           !end.errors.contains(QLatin1String("runtime error"));
+}
+
 } // namespace
 
 class ProcessEndTest : public QObject {
@@ -141,31 +196,32 @@ private Q_SLOTS:
                     .toUtf8());
         }
 
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        environment.remove(QStringLiteral("VELK_CONTACTS_DIR"));
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), disk});
-        QVERIFY(child.waitForFinished(120000));
-        const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
-        const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
+        const ChildEnd end = endChild(home, disk);
+        QVERIFY2(end.finished, qPrintable(end.errors));
+        QVERIFY2(sanitizersSaidNothing(end), qPrintable(end.errors));
+        QCOMPARE(end.output.contains(QLatin1String("the process destroys its statics")), staticsDestroyed);
+        QCOMPARE(end.quitProbe, QStringLiteral("kept"));
+    }
 
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(errors));
-        QVERIFY2(!errors.contains(QLatin1String("Sanitizer")) &&
-                     !errors.contains(QLatin1String("runtime error")),
-                 qPrintable(errors));
-        QCOMPARE(output.contains(QLatin1String("the process destroys its statics")), staticsDestroyed);
-        const QSettings stored(home.filePath(QStringLiteral("config/VELK/VELK.conf")), QSettings::IniFormat);
-        QCOMPARE(stored.value(QStringLiteral("quitProbe")).toString(), QStringLiteral("kept"));
+    // The writer still writing older settings (a large file takes it seconds): the quit
+    // does not wait for that write. The latest settings go on disk, and the process
+    // ends without destroying the statics that write reads.
+    void aQuitDuringASupersededSettingsWriteEndsAtOnce() {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const ChildEnd end = endChild(home, QStringLiteral("settings"));
+        QVERIFY2(end.finished, qPrintable(end.errors));
+        QVERIFY2(sanitizersSaidNothing(end), qPrintable(end.errors));
+        QVERIFY(!end.output.contains(QLatin1String("the process destroys its statics")));
+        QCOMPARE(end.quitProbe, QStringLiteral("kept"));
     }
 };
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0)
-        return runChild(argc, argv, std::strcmp(argv[2], "held") == 0);
+        return std::strcmp(argv[2], "settings") == 0
+                   ? runSettingsChild(argc, argv)
+                   : runChild(argc, argv, std::strcmp(argv[2], "held") == 0);
     TestSupport::prepareTestProcess();
     QCoreApplication application(argc, argv);
     ProcessEndTest test;
